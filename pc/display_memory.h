@@ -1,0 +1,45 @@
+#pragma once
+// Display memory: the mapped PC_DISPLAY file shared by every program of the machine.
+// One colour number (0 to 15) a pixel, the current video mode in the header.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Video BIOS mode numbers as the header names them.
+enum : uint8_t {
+    modeText = 0x03,
+    modeCga = 0x06,
+    modeEgaMono = 0x0F,
+    modeEga = 0x10,
+    modeMcga = 0x11,
+    modeVga = 0x12,
+    modeHercules = 0x48,  // no BIOS number exists; this value is ours (documented in docs/)
+};
+
+constexpr int displayMaxWidth = 720;
+constexpr int displayMaxHeight = 480;
+
+struct DisplayMemory {
+    int fd = -1;
+    uint8_t* base = nullptr;     // the whole mapping
+    size_t mappedSize = 0;
+    uint8_t* pixels = nullptr;   // width x height colour numbers, row after row
+};
+
+bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error);
+void displayClose(DisplayMemory& display);
+
+uint8_t displayMode(const DisplayMemory& display);
+// Sets the mode and its size and clears the screen to colour 0.
+void displaySetMode(DisplayMemory& display, uint8_t mode);
+int displayWidth(const DisplayMemory& display);   // of the current mode; text mode 640x400 cells of pixels
+int displayHeight(const DisplayMemory& display);
+bool displayTwoColour(const DisplayMemory& display);  // colours 0,1 black and 2..15 white
+// Counts changes, so a window can tell that something was drawn.
+uint32_t displayGeneration(const DisplayMemory& display);
+void displayTouch(DisplayMemory& display);
+
+// A read of plane k at A000h:offset (80 bytes a row): bit k of 8 pixels, bit 7 the leftmost.
+uint8_t displayReadPlane(const DisplayMemory& display, int plane, uint32_t offset);
+// A read at B000h:offset in Hercules graphics: four banks of 2000h, 90 bytes a row.
+uint8_t displayReadHercules(const DisplayMemory& display, uint32_t offset);

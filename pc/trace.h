@@ -1,0 +1,22 @@
+#pragma once
+// The PC_TRACE writer: one line a call, arguments decimal, texts quoted.
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct Trace {
+    FILE* file = nullptr;
+};
+
+bool traceOpen(Trace& trace, const std::string& path, std::string& error);
+void traceClose(Trace& trace);
+inline bool traceOn(const Trace& trace) { return trace.file != nullptr; }
+
+// "name A B C"
+void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> args = {});
+// "name WORD" for the one call that passes a name (registerbgidriver CGA)
+void traceWord(Trace& trace, const char* name, const char* word);
+// "name A B "TEXT"" with " and \ escaped by a backslash
+void traceText(Trace& trace, const char* name, std::initializer_list<int32_t> args, std::string_view text);

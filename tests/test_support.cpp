@@ -1,0 +1,114 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+// The child gets the parent's environment minus every PC_* and windir variable, plus the extras,
+// so a developer's own settings never leak into a test.
+std::vector<std::string> childEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        if (text.rfind("PC_", 0) == 0 || text.rfind("windir=", 0) == 0 || text.rfind("WINDIR=", 0) == 0) continue;
+        env.push_back(text);
+    }
+    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    return env;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                     const std::vector<std::pair<std::string, std::string>>& env, const std::string& input) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    std::vector<std::string> envText = childEnvironment(env);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    RunResult result;
+    size_t written = 0;
+    if (input.empty()) close(inPipe[1]);
+    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+    bool inOpen = !input.empty(), outOpen = true, errOpen = true;
+    char buffer[65536];
+    while (outOpen || errOpen) {
+        pollfd fds[3];
+        int n = 0;
+        int outIndex = -1, errIndex = -1, inIndex = -1;
+        if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIndex = n++; }
+        if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIndex = n++; }
+        if (inOpen) { fds[n] = {inPipe[1], POLLOUT, 0}; inIndex = n++; }
+        if (poll(fds, n, -1) < 0) break;
+        if (outIndex >= 0 && fds[outIndex].revents) {
+            ssize_t got = read(outPipe[0], buffer, sizeof buffer);
+            if (got <= 0) outOpen = false; else result.out.append(buffer, got);
+        }
+        if (errIndex >= 0 && fds[errIndex].revents) {
+            ssize_t got = read(errPipe[0], buffer, sizeof buffer);
+            if (got <= 0) errOpen = false; else result.err.append(buffer, got);
+        }
+        if (inIndex >= 0 && fds[inIndex].revents) {
+            ssize_t put = write(inPipe[1], input.data() + written, input.size() - written);
+            if (put <= 0) { inOpen = false; close(inPipe[1]); }
+            else if ((written += put) == input.size()) { inOpen = false; close(inPipe[1]); }
+        }
+    }
+    if (inOpen) close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+std::string makeTempDir(const std::string& name) {
+    const char* base = std::getenv("TMPDIR");
+    std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                ("morvex-test-" + std::to_string(getpid())) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}

@@ -1,0 +1,2 @@
+// STUB: writes the example models
+int main() { return 0; }

@@ -1,0 +1,3 @@
+#include "viewer/shell/model_loader.h"
+// STUB
+void loadModel(Viewer&) {}

@@ -1,0 +1,18 @@
+#pragma once
+// Depth ordering and the slots that each frame's lines replace one by one.
+#include <cstdint>
+
+#include "viewer/shell/model.h"
+
+struct DrawSlot {
+    int16_t x1, y1;  // the member's end point
+    int16_t x2, y2;  // its start point
+    bool holdsLine;  // an empty slot erases nothing
+};
+
+struct DrawState {
+    int16_t depthKey[memberLimit] = {};
+    int16_t drawList[memberLimit] = {};
+    int16_t drawCount = 0;
+    DrawSlot slots[memberLimit] = {};
+};

@@ -1,0 +1,3 @@
+#include "viewer/view/hidden_line.h"
+// STUB
+void hideFill(Viewer&) {}

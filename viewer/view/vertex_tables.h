@@ -1,0 +1,23 @@
+#pragma once
+// Shared vertices: which member ends are the same point, and the points a frame transforms.
+#include <cstdint>
+#include <vector>
+
+#include "viewer/shell/model.h"
+
+struct Endpoint {
+    int16_t x, y, z;
+};
+
+struct ProjectedPoint {
+    int16_t x, y, depth;  // x = -1000, y = 0: too near the eye
+};
+
+struct VertexTables {
+    std::vector<Endpoint> endpointTable;     // 2 x memberCount: entry 2i start of member i, 2i + 1 its end
+    std::vector<ProjectedPoint> projected;   // one record per endpoint entry
+    int16_t startVertex[memberLimit] = {};
+    int16_t endVertex[memberLimit] = {};
+    int16_t activeVertices[memberLimit] = {};
+    int16_t activeCount = 0;
+};
