@@ -1,0 +1,46 @@
+#pragma once
+// A mesh's edges turned into a model the viewer can load: integer nodes, each edge once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr size_t wireNodeLimit = 400;
+constexpr size_t wireMemberLimit = 800;
+// The written coordinates span 0 up to about this length along the box diagonal, so that
+// the loaded model (centred, divided by 10) fills the viewer's default view.
+constexpr double wireDiagonal = 2400.0;
+
+struct MeshPoint {
+    double x, y, z;
+};
+
+struct MeshEdge {
+    size_t a, b;  // indices into MeshEdges::points
+};
+
+struct MeshEdges {
+    std::vector<MeshPoint> points;
+    std::vector<MeshEdge> edges;
+};
+
+struct WireNode {
+    int32_t x, y, z;
+};
+
+struct WireMember {
+    int32_t start, end;  // node numbers from 1
+};
+
+struct WireModel {
+    std::vector<WireNode> nodes;  // in order of first use
+    std::vector<WireMember> members;
+};
+
+// Scales the mesh into the model range, snaps nodes to a grid of that many units, merges
+// nodes that coincide, and keeps each edge of non-zero length once.
+WireModel buildWireModel(const MeshEdges& mesh, int grid);
+// Grows the grid until the model fits the limits; returns the grid used.
+int fitWireModel(const MeshEdges& mesh, WireModel& model);
+// The model file text: counts, two text lines, nodes, members.
+std::string formatWireModel(const WireModel& model, const std::string& title);
