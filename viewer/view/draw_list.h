@@ -4,6 +4,9 @@
 
 #include "viewer/shell/model.h"
 
+// The projected x of a point too near the eye: a member with such an end is not drawn.
+constexpr int16_t clippedMark = -1000;
+
 struct DrawSlot {
     int16_t x1, y1;  // the member's end point
     int16_t x2, y2;  // its start point
@@ -11,8 +14,8 @@ struct DrawSlot {
 };
 
 struct DrawState {
-    int16_t depthKey[memberLimit] = {};
-    int16_t drawList[memberLimit] = {};
+    int16_t depthKey[memberLimit] = {};  // per member, mean depth of the current frame
+    int16_t drawList[memberLimit] = {};  // member indices in drawing order
     int16_t drawCount = 0;
-    DrawSlot slots[memberLimit] = {};
+    DrawSlot slots[memberLimit] = {};    // per drawing position; kept for the whole run
 };
