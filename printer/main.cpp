@@ -1,2 +1,7 @@
 // volmark: prints the picture on the display to an 8-pin ESC/P printer.
-int main() { return 0; }
+#include "printer/volmark.h"
+
+int main(int argc, char** argv) {
+    static PrinterRun run;
+    runVolmark(run, argc, argv);
+}

@@ -1,1 +1,62 @@
-// STUB
+// The main sequence: printer check, command text, mode, line spacing, then the print.
+#include <cstdio>
+#include <string>
+
+#include "printer/command_text.h"
+#include "printer/dumps.h"
+#include "printer/volmark.h"
+
+namespace {
+
+const char spacingPrompt[] = "Enter Vertical Line Spacing Ratio - 4 to 9 (Default 8 Epson) ";
+const char modeList[] = "the modes are 3 (Hercules), 9 (EGA colour), 10 (EGA monochrome) and 12 (VGA)";
+
+[[noreturn]] void endWithoutMode(PrinterRun& run, const std::string& text) {
+    if (text.empty()) {
+        std::fprintf(stderr, "volmark: no display mode given; %s\n", modeList);
+    } else {
+        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", text.c_str(), modeList);
+    }
+    endRun(run, statusNotPrinted);
+}
+
+int16_t lineSpacingFor(int key) {
+    char answer = static_cast<char>(key);
+    if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
+    int16_t number = readRoundedNumber(std::string_view(&answer, 1));
+    return number > 3 && number < 10 ? number : defaultLineSpacing;
+}
+
+}  // namespace
+
+void runVolmark(PrinterRun& run, int argc, const char* const* argv) {
+    pcStart(run.pc, "volmark", ProgramKind::printer);
+    printerPortInit(run.port, run.pc.settings);
+    run.startMode = videoMode(run.pc.display);
+
+    waitForPrinter(run);
+    std::string text = commandText(argc, argv);
+    if (text.empty()) endWithoutMode(run, text);
+    run.screenMode = modeNumber(text);
+    if (displayModeFor(run.screenMode) == 0) endWithoutMode(run, text);
+
+    std::string reason;
+    for (int error; (error = selectScreenMode(run, reason)) != 0;) errorPrompt(run, error);
+
+    writeTopLine(run, spacingPrompt);
+    int key = readKey(run);
+    writeTopLine(run, std::string(80, ' '));
+    run.lineSpacing = lineSpacingFor(key);
+
+    openChannel(run);
+    const uint8_t spacing[] = {0x1B, 'A', static_cast<uint8_t>(run.lineSpacing)};
+    printerWrite(run, spacing, sizeof spacing);
+    if (run.screenMode == 3) {
+        dumpHercules(run);
+    } else {
+        dumpPlanar(run);
+    }
+    const uint8_t initialise[] = {0x1B, '@'};
+    printerWrite(run, initialise, sizeof initialise);
+    endRun(run, statusPrinted);
+}

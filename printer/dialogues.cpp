@@ -1,0 +1,94 @@
+// The printer check, the error dialogue with its retry, the writes and the end of the run.
+#include <cstdio>
+#include <string>
+
+#include "printer/volmark.h"
+
+namespace {
+
+constexpr int escapeKey = 27;
+constexpr int failedModeSelection = 1;  // DOS "invalid function": the adapter has no such mode
+
+const char notReadyMessage[] = "Printer out of paper or not on-line - press any key to retry or Escape cancels";
+const char errorLineEnd[] = " occurred (may be printer ?) Press R to re-try & Continue";
+
+}  // namespace
+
+uint8_t displayModeFor(int16_t screenMode) {
+    switch (screenMode) {
+        case 3: return modeHercules;
+        case 9: return modeEga;
+        case 10: return modeEgaMono;
+        case 12: return modeVga;
+        default: return 0;
+    }
+}
+
+void writeTopLine(PrinterRun& run, std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    videoWriteAtTop(run.pc.display, line);
+}
+
+int readKey(PrinterRun& run) { return consoleKeyReadWhole(run.pc); }
+
+void waitForPrinter(PrinterRun& run) {
+    while (printerPortStatus(run.port) != printerReady) {
+        videoWriteAtTop(run.pc.display, "\a");
+        writeTopLine(run, notReadyMessage);
+        if (readKey(run) == escapeKey) endRun(run, statusNotPrinted);
+    }
+}
+
+int selectScreenMode(PrinterRun& run, std::string& reason) {
+    uint8_t wanted = displayModeFor(run.screenMode);
+    if (videoMode(run.pc.display) == wanted) return 0;
+    if (!videoSetMode(run.pc.display, run.pc.settings.adapter, wanted, reason)) return failedModeSelection;
+    run.modeSwitched = true;
+    return 0;
+}
+
+void errorPrompt(PrinterRun& run, int errorNumber) {
+    std::string reason;
+    if (selectScreenMode(run, reason) != 0) {
+        // The dialogue cannot be shown: nothing is left to ask the user.
+        std::fprintf(stderr, "volmark: cannot show the error dialogue (error %d): %s\n", errorNumber, reason.c_str());
+        endRun(run, statusNotPrinted);
+    }
+    writeTopLine(run, "Error " + std::to_string(errorNumber) + " " + errorLineEnd);
+    int key = readKey(run);
+    writeTopLine(run, std::string(80, ' '));
+    if (key != 'R' && key != 'r') endRun(run, statusNotPrinted);
+}
+
+void openChannel(PrinterRun& run) {
+    for (;;) {
+        int error = printerPortOpen(run.port);
+        if (error == 0) return;
+        errorPrompt(run, error);
+    }
+}
+
+void printerWrite(PrinterRun& run, const uint8_t* bytes, size_t size) {
+    // After a failure only what has not reached the device yet goes out again.
+    size_t done = 0;
+    for (;;) {
+        int error = printerPortWrite(run.port, bytes, size, done);
+        if (error == 0) return;
+        errorPrompt(run, error);
+    }
+}
+
+void printerWriteByte(PrinterRun& run, uint8_t byte) { printerWrite(run, &byte, 1); }
+
+bool keyPressed(PrinterRun& run) {
+    if (!consoleKeyTest(run.pc)) return false;
+    consoleKeyReadWhole(run.pc);
+    return true;
+}
+
+void endRun(PrinterRun& run, int status) {
+    printerPortClose(run.port);
+    if (run.modeSwitched) displaySetMode(run.pc.display, run.startMode);
+    consoleExit(run.pc, status);
+}
