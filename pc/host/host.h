@@ -1,6 +1,7 @@
 #pragma once
 // How the display and the input reach a person: an SDL2 window, or nothing (headless).
 // The only functions a host provides; one of the two is chosen at start from PC_VIDEO.
+#include <cstdint>
 #include <string>
 
 struct Pc;
@@ -8,10 +9,19 @@ struct HostWindow;  // the window's own state, kept in pc/host alone
 
 struct Host {
     HostWindow* window = nullptr;  // null when headless or not open
+    bool closed = false;           // the person closed the window: Esc is held down from then on
+    uint32_t lastGeneration = 0;   // display memory's change count at the previous poll
 };
 
 // Opens the window for a program (title names it). False, with the reason, when no window can be had.
+// With PC_VIDEO=none nothing is opened and it succeeds.
 bool hostOpen(Pc& pc, const char* title, std::string& error);
 // Moves what the person did since the last poll into the keyboard and the mouse.
+// A poll that finds nothing new, with nothing drawn since the previous one, sleeps 1 ms.
 void hostPoll(Pc& pc);
 void hostClose(Pc& pc);
+
+// Shows display memory in a window, following its changes, until the person closes the
+// window or presses Esc or q (for tools that only show the screen). With PC_VIDEO=none it
+// returns at once. False, with the reason, when no window can be had.
+bool hostShowDisplay(Pc& pc, const char* title, std::string& error);

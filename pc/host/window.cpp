@@ -1,6 +1,369 @@
 #include "pc/host/window.h"
-#include "pc/pc.h"
-// STUB: the SDL2 window
-bool windowOpen(Pc&, const char*, std::string& error) { error = "no window yet"; return false; }
-void windowPoll(Pc&) {}
-void windowClose(Pc&) {}
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "pc/host/screen_file.h"
+#include "pc/host/window_geometry.h"
+#include "pc/host/window_keys.h"
+#include "pc/png.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a monitor's refresh
+
+enum class OpenState : uint8_t { starting, running, failed };
+
+// Input that the window thread gathered and the program's thread has not taken yet.
+struct PendingInput {
+    Key keys[keyboardSlots] = {};
+    int keyCount = 0;
+    bool moved = false;
+    int16_t x = 0, y = 0;
+    uint16_t buttons = 0;           // down now
+    uint16_t clicked = 0;           // went down since the last take, perhaps up again already
+    uint16_t takenButtons = 0;      // as the last take reported them
+    bool closed = false;
+    bool closeTaken = false;
+};
+
+// One look at display memory: the mode and its pixels.
+struct Frame {
+    uint8_t mode = 0;
+    int width = 0, height = 0;
+    bool twoColour = false;
+    std::vector<uint8_t> pixels;
+};
+
+// What only the window thread touches.
+struct Screen {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    Frame shown, current;
+    std::vector<uint32_t> colours;
+    bool dirty = true;   // the window needs drawing even though the picture is the same
+    bool closed = false;
+};
+
+bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+}  // namespace
+
+struct HostWindow {
+    DisplayMemory display;  // the program's mapping, read but never written here
+    std::string title;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable opened;
+    OpenState state = OpenState::starting;
+    std::string error;
+    std::atomic<bool> stopping{false};
+    PendingInput pending;
+};
+
+namespace {
+
+// Display memory as it is now. Another program may write it meanwhile; like a monitor's beam,
+// the window then shows a picture half old and half new, and the next frame mends it.
+void readFrame(const DisplayMemory& display, Frame& frame) {
+    frame.mode = displayMode(display);
+    frame.width = std::clamp(displayWidth(display), 0, displayMaxWidth);
+    frame.height = std::clamp(displayHeight(display), 0, displayMaxHeight);
+    frame.twoColour = displayTwoColour(display);
+    if (display.pixels == nullptr) frame.width = frame.height = 0;
+    frame.pixels.assign(display.pixels, display.pixels + size_t(frame.width) * size_t(frame.height));
+}
+
+bool sameFrame(const Frame& a, const Frame& b) {
+    return a.mode == b.mode && a.width == b.width && a.height == b.height && a.twoColour == b.twoColour &&
+           a.pixels == b.pixels;
+}
+
+uint32_t colourOf(uint8_t pixel, bool twoColour) {
+    const uint8_t colour = pixel & 0x0F;
+    if (twoColour) return colour < 2 ? 0xFF000000u : 0xFFFFFFFFu;
+    const Rgb rgb = standardPalette[colour];
+    return 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
+}
+
+void present(Screen& screen) {
+    const Frame& frame = screen.shown;
+    SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(screen.renderer);
+    if (frame.width > 0 && frame.height > 0) {
+        if (screen.texture == nullptr || screen.textureWidth != frame.width || screen.textureHeight != frame.height) {
+            if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
+            screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                               frame.width, frame.height);
+            if (screen.texture != nullptr) SDL_SetTextureScaleMode(screen.texture, SDL_ScaleModeNearest);
+            screen.textureWidth = frame.width;
+            screen.textureHeight = frame.height;
+        }
+        if (screen.texture != nullptr) {
+            screen.colours.resize(frame.pixels.size());
+            for (size_t i = 0; i < frame.pixels.size(); ++i) screen.colours[i] = colourOf(frame.pixels[i], frame.twoColour);
+            SDL_UpdateTexture(screen.texture, nullptr, screen.colours.data(), frame.width * int(sizeof(uint32_t)));
+            int outputWidth = 0, outputHeight = 0;
+            SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
+            const WindowRect rect = screenRect(outputWidth, outputHeight);
+            const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+            SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &target);
+        }
+    }
+    SDL_RenderPresent(screen.renderer);
+}
+
+// Shows display memory when it changed, or when the window needs it drawn again.
+void refresh(HostWindow& host, Screen& screen) {
+    if (screen.closed) return;
+    readFrame(host.display, screen.current);
+    if (!screen.dirty && sameFrame(screen.current, screen.shown)) return;
+    std::swap(screen.shown, screen.current);
+    screen.dirty = false;
+    present(screen);
+}
+
+void saveScreen(HostWindow& host) {
+    Frame frame;
+    readFrame(host.display, frame);
+    std::error_code failure;
+    std::filesystem::path directory = std::filesystem::current_path(failure);
+    if (failure) directory = ".";
+    std::string path, error;
+    if (frame.width == 0 || frame.height == 0)
+        error = "no screen to save";
+    else if (saveScreenFile(directory.string(), host.title, frame.pixels.data(), frame.width, frame.height,
+                            frame.twoColour, path, error)) {
+        std::fprintf(stderr, "%s: screen saved to %s\n", host.title.c_str(), path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s: cannot save the screen: %s\n", host.title.c_str(), error.c_str());
+}
+
+void queueKey(HostWindow& host, Key key) {
+    std::lock_guard guard(host.lock);
+    PendingInput& pending = host.pending;
+    if (pending.keyCount < keyboardSlots) pending.keys[pending.keyCount++] = key;  // else dropped, as the BIOS does
+}
+
+void queuePointer(HostWindow& host, Screen& screen, int windowX, int windowY) {
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(screen.window, &windowWidth, &windowHeight);
+    const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
+    const int modeHeight = screen.shown.height > 0 ? screen.shown.height : 480;
+    const ModePixel pixel = modePixelAt(windowX, windowY, screenRect(windowWidth, windowHeight), modeWidth, modeHeight);
+    std::lock_guard guard(host.lock);
+    host.pending.moved = true;
+    host.pending.x = int16_t(pixel.x);
+    host.pending.y = int16_t(pixel.y);
+}
+
+uint16_t buttonBit(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
+    }
+}
+
+void queueButton(HostWindow& host, uint8_t sdlButton, bool down) {
+    const uint16_t bit = buttonBit(sdlButton);
+    std::lock_guard guard(host.lock);
+    if (down) {
+        host.pending.buttons |= bit;
+        host.pending.clicked |= bit;
+    } else {
+        host.pending.buttons &= uint16_t(~bit);
+    }
+}
+
+void closeByPerson(HostWindow& host, Screen& screen) {
+    if (screen.closed) return;
+    screen.closed = true;
+    SDL_HideWindow(screen.window);
+    std::lock_guard guard(host.lock);
+    host.pending.closed = true;
+    host.pending.buttons = 0;
+    host.pending.clicked = 0;
+}
+
+void toggleFullScreen(Screen& screen) {
+    const bool full = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(screen.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    screen.dirty = true;
+}
+
+void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: closeByPerson(host, screen); break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeByPerson(host, screen);
+            else screen.dirty = true;  // exposed, resized, shown: draw again
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& keysym = event.key.keysym;
+            const WindowKeyAction action = actionForKeyDown(keysym.scancode, keysym.sym, keysym.mod, event.key.repeat != 0);
+            switch (action.kind) {
+                case WindowKeyKind::key: queueKey(host, action.key); break;
+                case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
+                case WindowKeyKind::saveScreen: saveScreen(host); break;
+                case WindowKeyKind::close: closeByPerson(host, screen); break;
+                case WindowKeyKind::none: break;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            Key keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+            const int count = keysForText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+            for (int i = 0; i < count; ++i) queueKey(host, keys[i]);
+            break;
+        }
+        case SDL_MOUSEMOTION: queuePointer(host, screen, event.motion.x, event.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            queuePointer(host, screen, event.button.x, event.button.y);
+            queueButton(host, event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        default: break;
+    }
+}
+
+bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // Ctrl+C and the like stay the program's
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a click that focuses the window counts
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    SDL_DisplayMode desktop{};
+    WindowSize size{640, 480};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) size = initialWindowSize(desktop.w, desktop.h);
+    screen.window = SDL_CreateWindow(host.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                     size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (screen.window != nullptr) {
+        screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (screen.renderer == nullptr) screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (screen.window == nullptr || screen.renderer == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(screen.window, 160, 120);
+    SDL_StartTextInput();
+    return true;
+}
+
+void closeScreen(Screen& screen) {
+    if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
+    SDL_DestroyRenderer(screen.renderer);
+    SDL_DestroyWindow(screen.window);
+    SDL_Quit();
+}
+
+// The window thread: opens the window, then shows frames and gathers input until told to stop.
+void runWindow(HostWindow* host) {
+    Screen screen;
+    std::string error;
+    const bool ok = openScreen(*host, screen, error);
+    {
+        std::lock_guard guard(host->lock);
+        host->state = ok ? OpenState::running : OpenState::failed;
+        host->error = error;
+    }
+    host->opened.notify_all();
+    if (!ok) return;
+
+    Clock::time_point nextFrame = Clock::now();
+    while (!host->stopping.load()) {
+        Clock::time_point now = Clock::now();
+        if (now >= nextFrame) {
+            refresh(*host, screen);
+            nextFrame += framePeriod;
+            if (nextFrame <= now) nextFrame = now + framePeriod;  // fell behind: skip, never catch up in a burst
+        }
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(std::max<int64_t>(0, untilFrame.count())))) {
+            handleEvent(*host, screen, event);
+            while (SDL_PollEvent(&event)) handleEvent(*host, screen, event);
+        }
+    }
+    closeScreen(screen);
+}
+
+}  // namespace
+
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, std::string& error) {
+    if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
+        !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
+        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return nullptr;
+    }
+    auto* host = new HostWindow;
+    host->display = display;
+    host->title = title != nullptr && title[0] != '\0' ? title : "pc";
+    try {
+        host->thread = std::thread(runWindow, host);
+    } catch (const std::system_error& failure) {
+        error = std::string("cannot start the window thread: ") + failure.what();
+        delete host;
+        return nullptr;
+    }
+    std::unique_lock guard(host->lock);
+    host->opened.wait(guard, [host] { return host->state != OpenState::starting; });
+    if (host->state == OpenState::failed) {
+        error = host->error;
+        guard.unlock();
+        host->thread.join();
+        delete host;
+        return nullptr;
+    }
+    return host;
+}
+
+bool windowTakeInput(HostWindow& window, WindowInput& input) {
+    std::lock_guard guard(window.lock);
+    PendingInput& pending = window.pending;
+    input.keyCount = pending.keyCount;
+    std::copy(pending.keys, pending.keys + pending.keyCount, input.keys);
+    input.moved = pending.moved;
+    input.x = pending.x;
+    input.y = pending.y;
+    // A click shorter than the time between two takes still shows as down once.
+    input.buttons = pending.buttons | pending.clicked;
+    input.closed = pending.closed;
+    const bool fresh = pending.keyCount > 0 || pending.moved || input.buttons != pending.takenButtons ||
+                       (pending.closed && !pending.closeTaken);
+    pending.keyCount = 0;
+    pending.moved = false;
+    pending.clicked = 0;
+    pending.takenButtons = input.buttons;
+    pending.closeTaken = pending.closed;
+    return fresh;
+}
+
+void windowClose(HostWindow* window) {
+    if (window == nullptr) return;
+    window->stopping.store(true);
+    window->thread.join();
+    delete window;
+}

@@ -1,0 +1,48 @@
+#include "pc/host/screen_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/png.h"
+
+// A base name fit for a file name: letters, digits, '.', '-' and '_' only.
+static std::string fileSafe(const std::string& baseName) {
+    std::string safe;
+    for (char c : baseName) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || (c == '.' && !safe.empty());
+        safe += plain ? c : '_';
+    }
+    return safe.empty() ? "screen" : safe;
+}
+
+bool saveScreenFile(const std::string& directory, const std::string& baseName, const uint8_t* pixels, int width,
+                    int height, bool twoColour, std::string& path, std::string& error) {
+    const std::string base = fileSafe(baseName);
+    for (int number = 1; number <= 9999; ++number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "-%04d.png", number);
+        const std::string candidate = directory + "/" + base + name;
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = "cannot create " + candidate + ": " + std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        // The name is ours now; the PNG goes into the file just claimed.
+        if (!pngWriteIndexed(candidate, pixels, width, height, twoColour, error)) {
+            unlink(candidate.c_str());
+            if (error.empty()) error = "cannot write " + candidate;
+            return false;
+        }
+        path = candidate;
+        return true;
+    }
+    error = "no free name for a screen file in " + directory + " (" + base + "-0001.png to " + base + "-9999.png exist)";
+    return false;
+}
