@@ -25,5 +25,12 @@ bool keyboardFull(const Keyboard& keyboard);
 int keyboardRead(Keyboard& keyboard);
 void keyboardClear(Keyboard& keyboard);
 
-// Named keys of scripts and the window (Up, PgDn, F1 ...); Key{0,0} when unknown.
+// Named keys of scripts and the window (Up, PgDn, F1 ...), names in any case, or one printable
+// character (! to ~); Key{0,0} when unknown.
 Key keyFromName(const char* name);
+
+// Extended keys' scan codes.
+enum : uint8_t {
+    scanF1 = 59, scanF10 = 68, scanHome = 71, scanUp = 72, scanPgUp = 73, scanLeft = 75, scanRight = 77,
+    scanEnd = 79, scanDown = 80, scanPgDn = 81, scanIns = 82, scanDel = 83,
+};

@@ -1,9 +1,65 @@
 #include "pc/mouse.h"
+
 #include "pc/pc.h"
-// STUB
-int16_t mouseReset(Pc&) { return 0; }
-void mouseHide(Pc&) {}
-int16_t mouseButtons(Pc&) { return 0; }
-int16_t mouseX(Pc&) { return 0; }
-int16_t mouseY(Pc&) { return 0; }
-void mouseMoveTo(Mouse&, int, int) {}
+
+namespace {
+
+// What the driver sees of the person's mouse before function 3 answers: the script runs its
+// own rules in the button query only; without a script the host reports the real mouse.
+void pollPointer(Pc& pc) {
+    if (!pc.script.active) hostPoll(pc);
+}
+
+}  // namespace
+
+int16_t mouseReset(Pc& pc) {
+    int16_t result = 0;
+    if (pc.mouse.installed) {
+        result = -1;
+        pc.mouse.pointerShown = false;  // function 0 leaves the pointer hidden
+    }
+    traceCall(pc.trace, "mousereset", {result});
+    return result;
+}
+
+void mouseHide(Pc& pc) {
+    if (pc.mouse.installed) pc.mouse.pointerShown = false;
+    traceCall(pc.trace, "mousehide");
+}
+
+int16_t mouseButtons(Pc& pc) {
+    uint16_t state = 0;
+    if (pc.mouse.installed) {
+        if (pc.script.active) scriptButtonRead(pc);
+        else hostPoll(pc);
+        state = pc.mouse.buttons;
+        pc.mouse.pointerShown = true;  // function 1 after function 3
+    }
+    traceCall(pc.trace, "mousebuttons", {state});
+    return static_cast<int16_t>(state);
+}
+
+int16_t mouseX(Pc& pc) {
+    int16_t x = 0;
+    if (pc.mouse.installed) {
+        pollPointer(pc);
+        x = pc.mouse.x;
+    }
+    traceCall(pc.trace, "mousex", {x});
+    return x;
+}
+
+int16_t mouseY(Pc& pc) {
+    int16_t y = 0;
+    if (pc.mouse.installed) {
+        pollPointer(pc);
+        y = pc.mouse.y;
+    }
+    traceCall(pc.trace, "mousey", {y});
+    return y;
+}
+
+void mouseMoveTo(Mouse& mouse, int x, int y) {
+    mouse.x = static_cast<int16_t>(x < 0 ? 0 : x > mouse.maxX ? mouse.maxX : x);
+    mouse.y = static_cast<int16_t>(y < 0 ? 0 : y > mouse.maxY ? mouse.maxY : y);
+}

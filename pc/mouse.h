@@ -13,6 +13,8 @@ struct Mouse {
     int16_t maxX = 639, maxY = 479;  // clamp range of the adapter's graphics screen
 };
 
+enum : uint16_t { mouseLeft = 1, mouseRight = 2, mouseMiddle = 4 };
+
 int16_t mouseReset(Pc& pc);     // function 0: -1 present, 0 absent   trace: mousereset RESULT
 void mouseHide(Pc& pc);         // function 2                          trace: mousehide
 int16_t mouseButtons(Pc& pc);   // function 3, then 1 (show pointer)   trace: mousebuttons STATE

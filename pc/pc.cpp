@@ -1,6 +1,43 @@
 #include "pc/pc.h"
+
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-// STUB
-void pcStart(Pc& pc, const char* programName, ProgramKind kind) { pc.programName = programName; pc.kind = kind; }
-void pcFail(Pc& pc, int status, const char* message) { std::fprintf(stderr, "%s: %s\n", pc.programName, message); std::exit(status); }
+#include <string>
+
+#include "pc/graphics.h"
+
+void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
+    pc.programName = programName;
+    pc.kind = kind;
+    signal(SIGPIPE, SIG_IGN);  // a vanished reader or printer is an error value, never the end of the program
+
+    SettingsResult parsed = parseSettings(processEnvironment());
+    if (!parsed.ok) pcFail(pc, 2, parsed.error.c_str());
+    pc.settings = parsed.settings;
+
+    // A tool makes no traced calls and reads no keys, so it leaves the trace and the script alone.
+    std::string error;
+    if (kind != ProgramKind::tool) {
+        if (!pc.settings.tracePath.empty() && !traceOpen(pc.trace, pc.settings.tracePath, error))
+            pcFail(pc, 2, error.c_str());
+        if (!pc.settings.scriptPath.empty() && !scriptLoad(pc.script, pc.settings.scriptPath, error))
+            pcFail(pc, 2, error.c_str());
+    }
+
+    pc.mouse.installed = kind == ProgramKind::viewer && pc.settings.mouseInstalled;
+    int maxX = 0, maxY = 0;
+    adapterScreenMax(pc.settings.adapter, maxX, maxY);
+    pc.mouse.maxX = static_cast<int16_t>(maxX);
+    pc.mouse.maxY = static_cast<int16_t>(maxY);
+
+    if (!displayOpen(pc.display, pc.settings.displayPath, error))
+        pcFail(pc, 2, ("cannot open the display memory \"" + pc.settings.displayPath + "\": " + error).c_str());
+    graphicsAttach(pc);
+    if (kind != ProgramKind::tool) consoleStart(pc);
+}
+
+void pcFail(Pc& pc, int status, const char* message) {
+    fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", pc.programName, message);
+    consoleExit(pc, status);
+}

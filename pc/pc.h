@@ -18,10 +18,12 @@ enum class ProgramKind : uint8_t {
 };
 
 struct Terminal {
+    int inputFd = 0;           // standard input; tests may put a pipe here
+    bool isTerminal = false;   // standard input is a terminal: raw, no echo, its Backspace (7Fh) is 8
     bool rawMode = false;      // the terminal was switched to raw, no echo
     bool inputEnded = false;   // the end of standard input was seen
-    int pushback[8] = {};      // bytes read ahead while decoding an escape sequence
-    int pushbackCount = 0;
+    uint8_t bytes[64] = {};    // bytes read but not yet decoded into keys
+    int byteCount = 0;
 };
 
 struct Pc {

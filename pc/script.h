@@ -3,6 +3,7 @@
 // the program's queries by the numbered rules of docs/script.md.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/keyboard.h"
@@ -23,21 +24,29 @@ struct ScriptLine {
 
 struct Script {
     bool active = false;
+    std::string path;  // names the script in messages
     std::vector<ScriptLine> lines;
-    size_t next = 0;
-    // engine state of the rules (waits, polls counts, end of script): the script's own
-    int pollsLeft = 0;
-    bool keyUnread = false;
-    bool closed = false;
-    int emptyTestsAtEnd = 0;
-    bool lastButtonReadRanNothingDown = false;
-    bool releaseSinceInput = false;
+    size_t next = 0;             // the head: the first line not run yet
+    int pollsLeft = 0;           // key tests that still find nothing (a running polls count)
+    bool keyLineUnread = false;  // the key of the last key line may still be in the buffer
+    bool closed = false;         // close ran: Esc is held down from now on
+    int emptyTestsAtEnd = 0;     // key tests that found no line left
+    bool idleButtonDown = false; // the last query was a button read that ran nothing and found a button down
+    bool releaseSinceQuery = false;  // a release ran since the last key test or read
 };
 
-// Reads and checks the whole file; a line that cannot be read is an error naming its number.
+// Reads and checks the whole file; a line that cannot be read is an error naming file and line.
 bool scriptLoad(Script& script, const std::string& path, std::string& error);
+// The same over a text already in memory; name stands for the file in messages.
+bool scriptParse(Script& script, std::string_view text, const std::string& name, std::string& error);
 
 // The three queries the script answers (T, R, B); each may end the run (status 2).
 bool scriptKeyTest(Pc& pc);
 int scriptKeyRead(Pc& pc);
 void scriptButtonRead(Pc& pc);
+
+// The same queries without ending the run: when the run must end, stop is set to the message
+// and the query has no effect (a key read then gives -1).
+bool scriptAnswerKeyTest(Pc& pc, std::string& stop);
+int scriptAnswerKeyRead(Pc& pc, std::string& stop);
+void scriptAnswerButtonRead(Pc& pc, std::string& stop);

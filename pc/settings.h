@@ -34,6 +34,12 @@ struct SettingsResult {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Parses the variables of a given environment, so tests need no real one.
+// An empty value counts as an unset variable.
 SettingsResult parseSettings(const Environment& env);
 // The process environment as an Environment.
 Environment processEnvironment();
+
+// The adapter's name as PC_ADAPTER spells it.
+const char* adapterName(Adapter adapter);
+// The largest pixel coordinates of the adapter's graphics screen (640x480 when it has none of its own).
+void adapterScreenMax(Adapter adapter, int& maxX, int& maxY);

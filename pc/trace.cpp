@@ -1,7 +1,71 @@
 #include "pc/trace.h"
-// STUB
-bool traceOpen(Trace&, const std::string&, std::string&) { return true; }
-void traceClose(Trace&) {}
-void traceCall(Trace&, const char*, std::initializer_list<int32_t>) {}
-void traceWord(Trace&, const char*, const char*) {}
-void traceText(Trace&, const char*, std::initializer_list<int32_t>, std::string_view) {}
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+void appendArgs(std::string& line, std::initializer_list<int32_t> args) {
+    for (int32_t arg : args) {
+        line += ' ';
+        line += std::to_string(arg);
+    }
+}
+
+void writeLine(Trace& trace, std::string& line) {
+    line += '\n';
+    fwrite(line.data(), 1, line.size(), trace.file);
+}
+
+}  // namespace
+
+bool traceOpen(Trace& trace, const std::string& path, std::string& error) {
+    trace.file = fopen(path.c_str(), "w");
+    if (!trace.file) {
+        error = "cannot write the trace \"" + path + "\": " + strerror(errno);
+        return false;
+    }
+    // Line buffering: each line is out when it ends, also when a signal or a crash ends the run.
+    setvbuf(trace.file, nullptr, _IOLBF, 1 << 14);
+    return true;
+}
+
+void traceClose(Trace& trace) {
+    if (!trace.file) return;
+    fclose(trace.file);
+    trace.file = nullptr;
+}
+
+void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> args) {
+    if (!trace.file) return;
+    std::string line = name;
+    appendArgs(line, args);
+    writeLine(trace, line);
+}
+
+void traceWord(Trace& trace, const char* name, const char* word) {
+    if (!trace.file) return;
+    std::string line = name;
+    line += ' ';
+    line += word;
+    writeLine(trace, line);
+}
+
+void traceText(Trace& trace, const char* name, std::initializer_list<int32_t> args, std::string_view text) {
+    if (!trace.file) return;
+    std::string line = name;
+    appendArgs(line, args);
+    line += ' ';
+    line += traceQuoted(text);
+    writeLine(trace, line);
+}
+
+std::string traceQuoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}

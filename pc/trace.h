@@ -1,5 +1,6 @@
 #pragma once
 // The PC_TRACE writer: one line a call, arguments decimal, texts quoted.
+// Every line reaches the file when it ends, so a trace is complete however the program stops.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -20,3 +21,6 @@ void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> ar
 void traceWord(Trace& trace, const char* name, const char* word);
 // "name A B "TEXT"" with " and \ escaped by a backslash
 void traceText(Trace& trace, const char* name, std::initializer_list<int32_t> args, std::string_view text);
+
+// The text as a trace writes it: in double quotes, " and \ escaped by a backslash.
+std::string traceQuoted(std::string_view text);
