@@ -1,3 +1,321 @@
 #include "viewer/shell/model_loader.h"
-// STUB
-void loadModel(Viewer&) {}
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+
+#include "viewer/shell/program.h"
+#include "viewer/view/fixed_point.h"
+
+// The model text is read field by field with the rules of the C library's formatted input:
+// white space before a number is skipped, a comma must follow its number at once, a blank
+// skips any white space, and a record stops at the first character that does not fit, the
+// next record starting exactly there.
+
+namespace {
+
+constexpr int discardLength = 119;  // a discarded line takes at most this many characters
+constexpr char dosEndOfFile = 0x1A;
+
+// The kinds of field in a record pattern.
+enum class Field : uint8_t { decimal, integer, real };
+
+constexpr Field countPattern[] = {Field::decimal, Field::decimal};
+constexpr Field nodePattern[] = {Field::decimal, Field::decimal, Field::decimal, Field::real, Field::real,
+                                 Field::real,    Field::real,    Field::real,    Field::real, Field::real};
+constexpr Field memberPattern[] = {Field::integer, Field::integer, Field::real, Field::real,
+                                   Field::real,    Field::real,    Field::real, Field::real};
+constexpr int maxIntegerFields = 3;
+
+struct Scanner {
+    std::string_view text;
+    size_t pos = 0;
+    int clamped = 0;
+};
+
+bool atEnd(const Scanner& s) { return s.pos >= s.text.size(); }
+char peek(const Scanner& s) { return atEnd(s) ? '\0' : s.text[s.pos]; }
+
+bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+void skipWhite(Scanner& s) {
+    while (!atEnd(s) && isWhite(peek(s))) ++s.pos;
+}
+
+// An optional sign; returns true for a minus.
+bool readSign(Scanner& s) {
+    char c = peek(s);
+    if (c != '+' && c != '-') return false;
+    ++s.pos;
+    return c == '-';
+}
+
+// Digits of a base into a 16-bit value; a value beyond 16 bits is clamped and counted.
+// Returns false when there is no digit.
+bool readDigits(Scanner& s, int base, bool negative, int16_t& out) {
+    constexpr int64_t ceiling = 1 << 20;  // far beyond 16 bits, and no overflow however long the digits run
+    int64_t value = 0;
+    size_t start = s.pos;
+    while (!atEnd(s) && digitValue(peek(s)) < base) {
+        value = std::min(value * base + digitValue(peek(s)), ceiling);
+        ++s.pos;
+    }
+    if (s.pos == start) return false;
+    if (negative) value = -value;
+    int64_t stored = std::clamp<int64_t>(value, INT16_MIN, INT16_MAX);
+    if (stored != value) ++s.clamped;
+    out = static_cast<int16_t>(stored);
+    return true;
+}
+
+bool readDecimal(Scanner& s, int16_t& out) {
+    skipWhite(s);
+    bool negative = readSign(s);
+    return readDigits(s, 10, negative, out);
+}
+
+// Decimal, hexadecimal after 0x or 0X, octal after a leading 0.
+bool readInteger(Scanner& s, int16_t& out) {
+    skipWhite(s);
+    bool negative = readSign(s);
+    if (peek(s) != '0') return readDigits(s, 10, negative, out);
+    char next = s.pos + 1 < s.text.size() ? s.text[s.pos + 1] : '\0';
+    if ((next == 'x' || next == 'X') && s.pos + 2 < s.text.size() && digitValue(s.text[s.pos + 2]) < 16) {
+        s.pos += 2;
+        return readDigits(s, 16, negative, out);
+    }
+    return readDigits(s, 8, negative, out);  // the leading 0 is itself an octal digit
+}
+
+// A real number, read and dropped: sign, digits with an optional point, an optional exponent.
+bool readReal(Scanner& s) {
+    skipWhite(s);
+    readSign(s);
+    size_t digits = 0;
+    while (isDecimalDigit(peek(s))) ++s.pos, ++digits;
+    if (peek(s) == '.') {
+        ++s.pos;
+        while (isDecimalDigit(peek(s))) ++s.pos, ++digits;
+    }
+    if (digits == 0) return false;
+    char e = peek(s);
+    if (e == 'e' || e == 'E') {
+        size_t afterE = s.pos + 1;
+        if (afterE < s.text.size() && (s.text[afterE] == '+' || s.text[afterE] == '-')) ++afterE;
+        if (afterE < s.text.size() && isDecimalDigit(s.text[afterE])) {
+            s.pos = afterE;
+            while (isDecimalDigit(peek(s))) ++s.pos;
+        }
+    }
+    return true;
+}
+
+// One record of a pattern "F, F, ... F ": the integer fields go to out in order.
+// Returns how many fields were read before the record ended.
+template <size_t N>
+int readRecord(Scanner& s, const Field (&pattern)[N], int16_t* out) {
+    int integers = 0;
+    for (size_t k = 0; k < N; ++k) {
+        if (k > 0) {
+            if (peek(s) != ',' || atEnd(s)) return static_cast<int>(k);
+            ++s.pos;
+            skipWhite(s);
+        }
+        bool ok = pattern[k] == Field::real      ? readReal(s)
+                  : pattern[k] == Field::decimal ? readDecimal(s, out[integers++])
+                                                 : readInteger(s, out[integers++]);
+        if (!ok) return static_cast<int>(k);
+    }
+    skipWhite(s);
+    return static_cast<int>(N);
+}
+
+// Discards the rest of a line, line break included, but never more than 119 characters.
+void discardLine(Scanner& s) {
+    for (int taken = 0; taken < discardLength && !atEnd(s); ++taken) {
+        if (s.text[s.pos++] == '\n') return;
+    }
+}
+
+// A coordinate shifted by half the axis's largest value and scaled down by 10; the
+// difference wraps as a 16-bit value would.
+int16_t centreAndScale(int16_t v, int16_t largest) {
+    return static_cast<int16_t>(low16(static_cast<int32_t>(v) - largest / 2) / 10);
+}
+
+}  // namespace
+
+std::string dosText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == dosEndOfFile) break;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text.push_back(c);
+    }
+    return text;
+}
+
+ModelParse parseModel(std::string_view text) {
+    ModelParse parse;
+    Model& model = parse.model;
+    LoadReport& report = parse.report;
+    Scanner s{text};
+
+    int16_t counts[2] = {0, 0};
+    readRecord(s, countPattern, counts);
+    model.nodeCount = counts[0];
+    parse.memberRecords = counts[1];
+    if (counts[0] > nodeLimit || counts[1] > memberLimit) {
+        parse.outcome = LoadOutcome::overLimits;
+        return parse;
+    }
+
+    discardLine(s);
+    discardLine(s);
+
+    if (counts[0] < 0) {
+        report.negativeNodeCount = true;
+        parse.outcome = LoadOutcome::noStorage;
+        return parse;
+    }
+    std::vector<Node> nodes(counts[0], Node{0, 0, 0});
+    for (Node& node : nodes) {
+        int16_t xyz[maxIntegerFields] = {0, 0, 0};
+        if (readRecord(s, nodePattern, xyz) < 3) {
+            ++report.nodesIncomplete;
+            if (atEnd(s)) report.endedEarly = true;
+        }
+        node = {xyz[0], xyz[1], xyz[2]};
+    }
+
+    int16_t largestX = 0, largestY = 0, largestZ = 0;
+    for (const Node& node : nodes) {
+        largestX = std::max(largestX, node.x);
+        largestY = std::max(largestY, node.y);
+        largestZ = std::max(largestZ, node.z);
+    }
+    for (Node& node : nodes) {
+        node = {centreAndScale(node.x, largestX), centreAndScale(node.y, largestY), centreAndScale(node.z, largestZ)};
+    }
+
+    if (counts[1] < 0) {
+        report.negativeMemberCount = true;
+        parse.outcome = LoadOutcome::noStorage;
+        return parse;
+    }
+    model.members.reserve(counts[1]);
+    for (int i = 0; i < counts[1]; ++i) {
+        int16_t ends[maxIntegerFields] = {0, 0, 0};
+        int fields = readRecord(s, memberPattern, ends);
+        if (fields < 2 && atEnd(s)) report.endedEarly = true;
+        bool inRange = fields >= 2 && ends[0] >= 1 && ends[0] <= counts[0] && ends[1] >= 1 && ends[1] <= counts[0];
+        if (!inRange) {
+            ++report.membersLeftOut;
+            continue;
+        }
+        const Node& a = nodes[ends[0] - 1];
+        const Node& b = nodes[ends[1] - 1];
+        model.members.push_back({a.x, a.y, a.z, b.x, b.y, b.z});
+    }
+    model.memberCount = static_cast<int16_t>(model.members.size());
+    report.numbersClamped = s.clamped;
+    return parse;
+}
+
+std::string loadWarning(const ModelParse& parse, const std::string& fileName) {
+    const LoadReport& r = parse.report;
+    std::vector<std::string> parts;
+    if (r.negativeNodeCount) parts.push_back("negative node count " + std::to_string(parse.model.nodeCount));
+    if (r.negativeMemberCount) parts.push_back("negative member count " + std::to_string(parse.memberRecords));
+    if (r.membersLeftOut > 0) {
+        parts.push_back(std::to_string(r.membersLeftOut) + " of " + std::to_string(parse.memberRecords) +
+                        " members left out (node number missing or outside 1.." +
+                        std::to_string(parse.model.nodeCount) + ")");
+    }
+    if (r.nodesIncomplete > 0) {
+        parts.push_back(std::to_string(r.nodesIncomplete) + " node records without three coordinates (taken as 0)");
+    }
+    if (r.endedEarly) parts.push_back("the file ends before its last record");
+    if (r.numbersClamped > 0) parts.push_back(std::to_string(r.numbersClamped) + " numbers beyond 16 bits clamped");
+    if (parts.empty()) return {};
+    std::string line = "morvex: " + fileName + ": ";
+    for (size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];
+    return line + "\n";
+}
+
+std::vector<std::string> modelFileCandidates(std::vector<std::string> names) {
+    auto spellsModelName = [](const std::string& name) {
+        static constexpr std::string_view wanted = "object.xxx";
+        if (name.size() != wanted.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+            if (c != wanted[i]) return false;
+        }
+        return true;
+    };
+    auto rank = [](const std::string& name) { return name == "object.xxx" ? 0 : name == "OBJECT.XXX" ? 1 : 2; };
+    std::erase_if(names, [&](const std::string& name) { return !spellsModelName(name); });
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+    });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+namespace {
+
+// The bytes of the first candidate that opens as a regular file; false when none does.
+bool readModelFile(std::string& bytes, std::string& fileName) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    for (const std::string& name : modelFileCandidates(names)) {
+        if (!std::filesystem::is_regular_file(name, error)) continue;
+        std::FILE* file = std::fopen(name.c_str(), "rb");
+        if (!file) continue;
+        char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+        std::fclose(file);
+        fileName = name;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void loadModel(Viewer& viewer) {
+    Pc& pc = *viewer.pc;
+    std::string bytes, fileName;
+    if (!readModelFile(bytes, fileName)) {
+        consoleWrite(pc, "\n  Unable to find data file in current directory - change to");
+        consoleWrite(pc, "\n  the directory where MORVEX.EXE is located and try again");
+        waitKeyAndExit(viewer);
+    }
+    ModelParse parse;
+    try {
+        parse = parseModel(dosText(bytes));
+    } catch (const std::bad_alloc&) {
+        parse.outcome = LoadOutcome::noStorage;
+    }
+    if (parse.outcome == LoadOutcome::overLimits) reportLimitsAndExit(viewer);
+    consoleWrite(pc, "\n  Please Wait - Getting Data");
+    std::string warning = loadWarning(parse, fileName);
+    if (!warning.empty()) std::fputs(warning.c_str(), stderr);
+    if (parse.outcome == LoadOutcome::noStorage) reportLimitsAndExit(viewer);
+    viewer.model = std::move(parse.model);
+}

@@ -1,5 +1,42 @@
 #pragma once
 // Reads object.xxx from the current directory into the member table.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "viewer/shell/viewer.h"
+
+enum class LoadOutcome : uint8_t {
+    loaded,
+    overLimits,  // more than 400 nodes or 800 members: refused before anything else is read
+    noStorage,   // a table that cannot be had; a negative count asks for such a table
+};
+
+// What the text held that the viewer could not use; none of it is an error on its own.
+struct LoadReport {
+    int membersLeftOut = 0;   // a node number missing, or outside 1..nodeCount
+    int nodesIncomplete = 0;  // fewer than three coordinates; the missing ones are 0
+    int numbersClamped = 0;   // integers beyond 16 bits, stored as -32768 or 32767
+    bool endedEarly = false;  // the text ended before every record had its numbers
+    bool negativeNodeCount = false;
+    bool negativeMemberCount = false;
+};
+
+struct ModelParse {
+    LoadOutcome outcome = LoadOutcome::loaded;
+    Model model;  // nodeCount as the file says; memberCount the members kept
+    int16_t memberRecords = 0;  // the member count as the file says
+    LoadReport report;
+};
+
+// The file's bytes as a DOS text-mode read gives them: CR before LF dropped, Ctrl-Z ends.
+std::string dosText(std::string_view bytes);
+// The whole model from the text of a model file, centred and scaled.
+ModelParse parseModel(std::string_view text);
+// One line for standard error about what was left out or changed, or empty.
+std::string loadWarning(const ModelParse& parse, const std::string& fileName);
+// The directory names that spell object.xxx in any case, in the order they are tried.
+std::vector<std::string> modelFileCandidates(std::vector<std::string> names);
 
 void loadModel(Viewer& viewer);

@@ -18,6 +18,8 @@ struct VertexTables {
     std::vector<ProjectedPoint> projected;   // one record per endpoint entry
     int16_t startVertex[memberLimit] = {};
     int16_t endVertex[memberLimit] = {};
-    int16_t activeVertices[memberLimit] = {};
+    // A loaded model has at most nodeLimit distinct points; the room for every endpoint keeps
+    // tables built from any member list in bounds.
+    int16_t activeVertices[2 * memberLimit] = {};
     int16_t activeCount = 0;
 };
