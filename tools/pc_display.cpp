@@ -1,0 +1,218 @@
+// pc-display: puts a PNG on the machine's display, saves the display as a PNG, shows it in a window.
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "pc/display_memory.h"
+#include "pc/host/host.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
+#include "pc/png.h"
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: pc-display load PICTURE.png [--mode N] [--mono] [--fit]\n"
+    "       pc-display save OUTPUT.png\n"
+    "       pc-display show\n"
+    "Puts a picture on the display of the emulated PC (the PC_DISPLAY file), takes it off\n"
+    "again, or shows the display in a window that follows its changes.\n"
+    "\n"
+    "  load    switches the display to mode N and draws the picture at the top left,\n"
+    "          cropped or padded with black; colours become the nearest of the 16\n"
+    "          palette colours, or black and white (0 and 15) in the two-colour modes\n"
+    "  save    writes the display as it is shown, one pixel a pixel\n"
+    "  show    opens a window on the display; Esc, q or closing the window ends it\n"
+    "\n"
+    "  --mode N  the display mode as volmark names it (default 12):\n"
+    "              3  Hercules 720x348, two colours\n"
+    "              9  EGA 640x350, 16 colours\n"
+    "             10  EGA monochrome 640x350, two colours\n"
+    "             12  VGA 640x480, 16 colours\n"
+    "  --mono    black and white in a 16-colour mode as well\n"
+    "  --fit     scale the picture to fit the screen, keeping its proportions\n"
+    "  --help    this text\n";
+
+// The printer's mode numbers and the display memory modes they stand for.
+struct ToolMode {
+    int number;
+    uint8_t displayMode;
+};
+constexpr ToolMode toolModes[] = {
+    // volmark  display memory
+    {3,         modeHercules},
+    {9,         modeEga},
+    {10,        modeEgaMono},
+    {12,        modeVga},
+};
+
+struct LoadOptions {
+    std::string picturePath;
+    uint8_t displayMode = modeVga;
+    bool mono = false;
+    bool fit = false;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "pc-display: %s\nTry 'pc-display --help'.\n", message.c_str());
+    return 2;
+}
+
+[[noreturn]] void fail(Pc& pc, const std::string& message) {
+    std::fprintf(stderr, "pc-display: %s\n", message.c_str());
+    consoleExit(pc, 1);
+}
+
+bool parseMode(const std::string& text, uint8_t& displayMode) {
+    for (const ToolMode& mode : toolModes)
+        if (text == std::to_string(mode.number)) {
+            displayMode = mode.displayMode;
+            return true;
+        }
+    return false;
+}
+
+// Luminance, 0 to 255, by the weights of television (ITU-R BT.601).
+int brightness(Rgb colour) { return (299 * colour.r + 587 * colour.g + 114 * colour.b) / 1000; }
+
+uint8_t nearestPaletteColour(Rgb colour) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        long dr = colour.r - standardPalette[i].r, dg = colour.g - standardPalette[i].g,
+             db = colour.b - standardPalette[i].b;
+        long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return uint8_t(best);
+}
+
+uint8_t colourNumber(Rgb colour, bool blackAndWhite) {
+    if (blackAndWhite) return brightness(colour) >= 128 ? 15 : 0;
+    return nearestPaletteColour(colour);
+}
+
+// The size the picture takes on the screen: its own, or scaled to fit with its proportions.
+void placedSize(const Picture& picture, int screenWidth, int screenHeight, bool fit, int& width, int& height) {
+    width = picture.width;
+    height = picture.height;
+    if (!fit) return;
+    if (long(picture.width) * screenHeight <= long(picture.height) * screenWidth) {
+        height = screenHeight;
+        width = int(std::max(1L, long(picture.width) * screenHeight / picture.height));
+    } else {
+        width = screenWidth;
+        height = int(std::max(1L, long(picture.height) * screenWidth / picture.width));
+    }
+}
+
+int loadPicture(Pc& pc, const LoadOptions& options) {
+    Picture picture;
+    std::string error;
+    if (!pngRead(options.picturePath, picture, error))
+        fail(pc, "cannot read " + options.picturePath + ": " + error);
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != size_t(picture.width) * size_t(picture.height))
+        fail(pc, "cannot read " + options.picturePath + ": the picture has no pixels");
+
+    displaySetMode(pc.display, options.displayMode);
+    int screenWidth = displayWidth(pc.display), screenHeight = displayHeight(pc.display);
+    bool blackAndWhite = options.mono || displayTwoColour(pc.display);
+    int width, height;
+    placedSize(picture, screenWidth, screenHeight, options.fit, width, height);
+    for (int y = 0; y < screenHeight && y < height; ++y)
+        for (int x = 0; x < screenWidth && x < width; ++x) {
+            int sourceX = int(long(x) * picture.width / width), sourceY = int(long(y) * picture.height / height);
+            Rgb colour = picture.pixels[size_t(sourceY) * picture.width + sourceX];
+            pc.display.pixels[size_t(y) * screenWidth + x] = colourNumber(colour, blackAndWhite);
+        }
+    displayTouch(pc.display);
+    return 0;
+}
+
+int saveDisplay(Pc& pc, const std::string& path) {
+    std::string error;
+    if (!pngWriteIndexed(path, pc.display.pixels, displayWidth(pc.display), displayHeight(pc.display),
+                         displayTwoColour(pc.display), error))
+        fail(pc, "cannot write " + path + ": " + error);
+    return 0;
+}
+
+int showDisplay(Pc& pc) {
+    if (pc.settings.video == VideoOut::none) fail(pc, "show needs a window, and PC_VIDEO is none");
+    std::string error;
+    if (!hostOpen(pc, "pc-display", error)) fail(pc, "cannot open a window: " + error);
+    // The window follows display memory by itself; this loop only waits for the person to leave.
+    const timespec pause{0, 20 * 1000 * 1000};
+    for (;;) {
+        hostPoll(pc);
+        bool leave = false;
+        while (keyboardWaiting(pc.keyboard)) {
+            int code = keyboardRead(pc.keyboard);
+            if (code == 27 || code == 'q' || code == 'Q') leave = true;
+        }
+        if (leave) break;
+        nanosleep(&pause, nullptr);
+    }
+    hostClose(pc);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    if (arguments.empty()) return usageError("expected a command: load, save or show");
+    const std::string command = arguments[0];
+
+    LoadOptions load;
+    std::vector<std::string> files;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (command == "load" && argument == "--mode") {
+            if (i + 1 >= arguments.size()) return usageError("--mode needs a mode number: 3, 9, 10 or 12");
+            if (!parseMode(arguments[++i], load.displayMode))
+                return usageError("--mode takes 3, 9, 10 or 12, not " + arguments[i]);
+        } else if (command == "load" && argument == "--mono") {
+            load.mono = true;
+        } else if (command == "load" && argument == "--fit") {
+            load.fit = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usageError("unknown option " + argument + " for " + command);
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (command != "load" && command != "save" && command != "show")
+        return usageError("unknown command " + command + ": expected load, save or show");
+    size_t filesWanted = command == "show" ? 0 : 1;
+    if (files.size() != filesWanted)
+        return usageError(command == "show" ? "show takes no file"
+                                            : command + " takes one file, " + (command == "load" ? "a PNG" : "the output PNG"));
+
+    Pc pc;
+    pcStart(pc, "pc-display", ProgramKind::tool);
+    int status = 0;
+    if (command == "load") {
+        load.picturePath = files[0];
+        status = loadPicture(pc, load);
+    } else if (command == "save") {
+        status = saveDisplay(pc, files[0]);
+    } else {
+        status = showDisplay(pc);
+    }
+    consoleExit(pc, status);
+}
