@@ -39,7 +39,9 @@ std::string directoryOf(const std::string& path) {
 }
 
 // A path that is not there at all (not even as a dangling link) in a directory we may write.
+// A missing device stays missing: no capture file is ever made among the devices.
 bool canBeCreated(const std::string& path) {
+    if (path.rfind("/dev/", 0) == 0) return false;
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
     return access(directoryOf(path).c_str(), W_OK | X_OK) == 0;
@@ -95,6 +97,7 @@ int printerPortOpen(PrinterPort& port) {
     printerPortClose(port);
     int fd = open(port.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
+        if (!canBeCreated(port.path)) return dosErrorFromOpenErrno(ENOENT);
         // Exclusive creation never follows a link, so nothing is made anywhere but at the path.
         fd = open(port.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     }

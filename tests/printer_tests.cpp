@@ -163,6 +163,12 @@ TEST(PrinterPort, PathThatDoesNotExistYetIsCreatedOnlyWhereAsked) {
     // A directory cannot be printed to.
     PrinterPort directory = portOn(dir);
     EXPECT_NE(printerPortStatus(directory), 0x9000);
+
+    // A printer device that is not there is not made up as a file, even where one could be.
+    PrinterPort device = portOn("/dev/lp-volmark-test");
+    EXPECT_NE(printerPortStatus(device), 0x9000);
+    EXPECT_NE(printerPortOpen(device), 0);
+    EXPECT_FALSE(exists("/dev/lp-volmark-test"));
 }
 
 TEST(PrinterPort, DevicesWithoutAStatusAnswerReady) {
