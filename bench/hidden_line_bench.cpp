@@ -1,11 +1,13 @@
 // The face search of the hidden-line picture, without any filling: the indexed search
-// beside the plain one, on a triangulated shape, the full-size truss and a star.
+// beside the plain one, on the examples' first frames, a triangulated grid, a star and a fan.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "tests/first_frame.h"
 #include "viewer/view/face_search.h"
 
 namespace {
@@ -71,12 +73,22 @@ void benchDirect(benchmark::State& state, const std::vector<DrawSlot>& slots) {
     state.counters["faces"] = double(total);
 }
 
+std::vector<DrawSlot> exampleSlots(const char* name) {
+    return firstFrameSlots(std::string(SOURCE_DIR) + "/examples/" + name + "/object.xxx");
+}
+
+const std::vector<DrawSlot> triangleSlots = exampleSlots("triangles");
+const std::vector<DrawSlot> trussSlots = exampleSlots("truss");
 const std::vector<DrawSlot> gridSlots = triangulatedGrid();
 const std::vector<DrawSlot> starSlots = star();
 const std::vector<DrawSlot> fanSlots = fan();
 
 }  // namespace
 
+BENCHMARK_CAPTURE(benchFast, triangles, triangleSlots)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(benchDirect, triangles, triangleSlots)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchFast, truss, trussSlots)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(benchDirect, truss, trussSlots)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchFast, grid, gridSlots)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(benchDirect, grid, gridSlots)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchFast, star, starSlots)->Unit(benchmark::kMicrosecond);

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pc/png.h"
+#include "tests/first_frame.h"
 #include "tests/test_support.h"
+#include "tests/traced_viewer.h"
 #include "viewer/view/face_search.h"
+#include "viewer/view/hidden_line.h"
 
 namespace {
 
@@ -219,4 +225,138 @@ TEST(FaceSearch, CoincidingLinesStreamAllTheirFaces) {
         ASSERT_TRUE(buffer[found - 1] == (Face{{tp, tp, tp}}));
     }
     EXPECT_EQ(total, uint64_t(lines) * (lines - 1) * (lines - 2) * 2);
+}
+
+namespace {
+
+void setSlots(Viewer& viewer, const std::vector<Line>& lines, int16_t drawCount) {
+    const std::vector<DrawSlot> slots = slotsOf(lines);
+    std::copy(slots.begin(), slots.end(), viewer.draw.slots);
+    viewer.draw.drawCount = drawCount;
+}
+
+}  // namespace
+
+// The picture is painted in colour 7 over the faces in fill order, then a click ends the
+// wait; a line kept in a slot beyond the frame's count takes no part.
+TEST(HideFill, FillsEachFaceThenWaitsForAKeyOrClick) {
+    auto machine = startTracedViewer("hide-fill", {.mousePresent = true, .script = "press\n"});
+    setSlots(*machine->viewer, {{tp, tq}, {tq, tr}, {tr, tp}, {tp, tr}}, 3);
+    hideFill(*machine->viewer);
+    const std::vector<std::string> expected = {
+        "setcolor 7",
+        "fillpoly 3 100 20 140 20 120 60",
+        "fillpoly 3 140 20 120 60 100 20",
+        "fillpoly 3 120 60 100 20 140 20",
+        "mousebuttons 1",
+    };
+    EXPECT_EQ(traceSinceMark(*machine), expected);
+}
+
+TEST(HideFill, NoLinesPaintNothingButStillWait) {
+    auto machine = startTracedViewer("hide-empty", {.mousePresent = true, .script = "press\n"});
+    setSlots(*machine->viewer, {{tp, tq}, {tq, tr}, {tr, tp}}, 0);
+    hideFill(*machine->viewer);
+    const std::vector<std::string> expected = {"setcolor 7", "mousebuttons 1"};
+    EXPECT_EQ(traceSinceMark(*machine), expected);
+}
+
+TEST(FaceSearch, FastSearchMatchesTheDirectOneOnTheExamplesFirstFrames) {
+    for (const char* example : {"cube", "triangles", "truss"}) {
+        const std::vector<DrawSlot> slots = firstFrameSlots(std::string(SOURCE_DIR) + "/examples/" + example + "/object.xxx");
+        ASSERT_FALSE(slots.empty()) << example;
+        const int16_t count = int16_t(slots.size());
+        const std::vector<Face> expected = directFaces(slots, count, 1024);
+        if (std::string(example) == "triangles") EXPECT_GT(expected.size(), 100u);
+        expectSameFaces(expected, fastFaces(slots, count, 1024), example);
+    }
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string fillLine(const Face& face) {
+    std::string text = "fillpoly 3";
+    for (const ScreenPoint& p : face.corner) text += " " + std::to_string(p.x) + " " + std::to_string(p.y);
+    return text;
+}
+
+// The lines drawn (not erased) in trace lines first..last, as slots in drawing order.
+std::vector<DrawSlot> drawnSlots(const std::vector<std::string>& trace, size_t first, size_t last) {
+    std::vector<DrawSlot> slots;
+    int colour = -1;
+    for (size_t n = first; n < last; n++) {
+        if (startsWith(trace[n], "setcolor ")) colour = std::stoi(trace[n].substr(9));
+        if (!startsWith(trace[n], "line ") || colour == 0) continue;
+        std::istringstream fields(trace[n].substr(5));
+        int x1, y1, x2, y2;
+        fields >> x1 >> y1 >> x2 >> y2;
+        slots.push_back({int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), true});
+    }
+    return slots;
+}
+
+}  // namespace
+
+// The whole command in the real viewer: the sphere's last frame is searched, every face
+// filled, the picture held (and snapped) until a key, then the viewport cleared and the
+// model drawn again, erasing the last frame's lines first.
+TEST(HideCommand, PaintsTheLastFrameThenRedrawsAfterAKey) {
+    const std::string dir = makeTempDir("hide-command");
+    writeFile(dir + "/object.xxx", readFile(std::string(SOURCE_DIR) + "/examples/triangles/object.xxx"));
+    writeFile(dir + "/script", "key Space\nkey w\nsnap hide.png\nkey x\nkey q\n");
+    const RunResult run = runProgram(MORVEX_BIN, {}, dir,
+                                     {{"PC_VIDEO", "none"}, {"PC_ADAPTER", "vga"}, {"PC_SCRIPT", dir + "/script"},
+                                      {"PC_TRACE", dir + "/trace"}, {"PC_DISPLAY", dir + "/display"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> trace = linesOf(readFile(dir + "/trace"));
+
+    const size_t firstFill = size_t(std::find_if(trace.begin(), trace.end(), [](const std::string& line) { return startsWith(line, "fillpoly"); }) - trace.begin());
+    ASSERT_LT(firstFill, trace.size());
+    ASSERT_EQ(trace[firstFill - 1], "setcolor 7");
+    size_t frameStart = firstFill;
+    while (frameStart > 0 && !startsWith(trace[frameStart], "delay ")) frameStart--;
+    const std::vector<DrawSlot> lastFrame = drawnSlots(trace, frameStart, firstFill);
+    ASSERT_EQ(lastFrame.size(), 480u);  // the whole sphere is in view: every slot was drawn
+
+    // The fills are exactly the faces of the last frame's lines, in order.
+    const std::vector<Face> faces = directFaces(lastFrame, int16_t(lastFrame.size()), 1024);
+    ASSERT_EQ(faces.size(), 960u);  // 320 triangles, each from its three lines
+    for (size_t f = 0; f < faces.size(); f++) ASSERT_EQ(trace[firstFill + f], fillLine(faces[f])) << "fill " << f;
+
+    // The wait polls the mouse until the key; then the cleared viewport and a new frame.
+    size_t next = firstFill + faces.size();
+    while (next < trace.size() && startsWith(trace[next], "mousebuttons 0")) next++;
+    ASSERT_LT(next + 5, trace.size());
+    EXPECT_EQ(trace[next], "clearviewport");
+    EXPECT_TRUE(startsWith(trace[next + 1], "delay "));
+    EXPECT_EQ(trace[next + 2], "mousehide");
+    EXPECT_EQ(trace[next + 3], "setcolor 0");
+    const DrawSlot& firstErased = lastFrame[0];
+    EXPECT_EQ(trace[next + 4], "line " + std::to_string(firstErased.x1) + " " + std::to_string(firstErased.y1) + " " +
+                                   std::to_string(firstErased.x2) + " " + std::to_string(firstErased.y2));
+    size_t frameEnd = next + 2;
+    while (frameEnd < trace.size() && !startsWith(trace[frameEnd], "delay ")) frameEnd++;
+    EXPECT_EQ(drawnSlots(trace, next, frameEnd).size(), 480u);
+
+    // The snap shows the nearest face, filled last: black inside, light grey at its corner.
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(pngRead(dir + "/hide.png", picture, error)) << error;
+    const Face& last = faces.back();
+    const int viewportLeft = 1, viewportTop = 480 / 10 + 1;
+    const int inX = (last.corner[0].x + last.corner[1].x + last.corner[2].x) / 3 + viewportLeft;
+    const int inY = (last.corner[0].y + last.corner[1].y + last.corner[2].y) / 3 + viewportTop;
+    const Rgb inside = picture.pixels[size_t(inY * picture.width + inX)];
+    const Rgb corner = picture.pixels[size_t((last.corner[0].y + viewportTop) * picture.width + last.corner[0].x + viewportLeft)];
+    EXPECT_TRUE(inside.r == 0 && inside.g == 0 && inside.b == 0);
+    EXPECT_TRUE(corner.r == 0xaa && corner.g == 0xaa && corner.b == 0xaa);
 }
