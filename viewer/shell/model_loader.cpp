@@ -173,7 +173,7 @@ ModelParse parseModel(std::string_view text) {
     Scanner s{text};
 
     int16_t counts[2] = {0, 0};
-    readRecord(s, countPattern, counts);
+    parse.report.countsUnread = readRecord(s, countPattern, counts) < 2;
     model.nodeCount = counts[0];
     parse.memberRecords = counts[1];
     if (counts[0] > nodeLimit || counts[1] > memberLimit) {
@@ -238,16 +238,18 @@ std::string loadWarning(const ModelParse& parse, const std::string& fileName) {
     std::vector<std::string> parts;
     if (r.negativeNodeCount) parts.push_back("negative node count " + std::to_string(parse.model.nodeCount));
     if (r.negativeMemberCount) parts.push_back("negative member count " + std::to_string(parse.memberRecords));
+    if (r.countsUnread) parts.push_back("the first line holds no node and member counts");
     if (r.membersLeftOut > 0) {
-        parts.push_back(std::to_string(r.membersLeftOut) + " of " + std::to_string(parse.memberRecords) +
-                        " members left out (node number missing or outside 1.." +
+        parts.push_back("members left out: " + std::to_string(r.membersLeftOut) + " of " +
+                        std::to_string(parse.memberRecords) + " (node number missing or outside 1.." +
                         std::to_string(parse.model.nodeCount) + ")");
     }
     if (r.nodesIncomplete > 0) {
-        parts.push_back(std::to_string(r.nodesIncomplete) + " node records without three coordinates (taken as 0)");
+        parts.push_back("node records without three coordinates: " + std::to_string(r.nodesIncomplete) +
+                        " (taken as 0)");
     }
     if (r.endedEarly) parts.push_back("the file ends before its last record");
-    if (r.numbersClamped > 0) parts.push_back(std::to_string(r.numbersClamped) + " numbers beyond 16 bits clamped");
+    if (r.numbersClamped > 0) parts.push_back("numbers beyond 16 bits clamped: " + std::to_string(r.numbersClamped));
     if (parts.empty()) return {};
     std::string line = "morvex: " + fileName + ": ";
     for (size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];

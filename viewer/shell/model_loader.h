@@ -15,6 +15,7 @@ enum class LoadOutcome : uint8_t {
 
 // What the text held that the viewer could not use; none of it is an error on its own.
 struct LoadReport {
+    bool countsUnread = false;  // the count record did not give both counts; a missing one is 0
     int membersLeftOut = 0;   // a node number missing, or outside 1..nodeCount
     int nodesIncomplete = 0;  // fewer than three coordinates; the missing ones are 0
     int numbersClamped = 0;   // integers beyond 16 bits, stored as -32768 or 32767
