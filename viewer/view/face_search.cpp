@@ -84,6 +84,11 @@ void bucketLines(const int16_t* pointOfLine, int16_t count, int16_t pointCount, 
     for (int16_t s = 0; s < count; s++) lines[next[pointOfLine[s]]++] = s;
 }
 
+// The number of a point among the sorted distinct keys.
+int16_t pointNumber(const uint32_t* keys, int keyCount, ScreenPoint p) {
+    return int16_t(std::lower_bound(keys, keys + keyCount, pointKey(p)) - keys);
+}
+
 void countCloser(FastFaceSearch& s, int16_t point) {
     if (s.closersMark[point] != s.mark) {
         s.closersMark[point] = s.mark;
@@ -137,12 +142,9 @@ void startFastFaceSearch(FastFaceSearch& s, const DrawSlot* slots, int16_t count
     keyCount = int(std::unique(keys, keys + keyCount) - keys);
     s.pointCount = int16_t(keyCount);
     for (int p = 0; p < keyCount; p++) s.points[p] = {int16_t(keys[p] >> 16), int16_t(keys[p] & 0xffff)};
-    auto numberOf = [&](ScreenPoint p) {
-        return int16_t(std::lower_bound(keys, keys + keyCount, pointKey(p)) - keys);
-    };
     for (int line = 0; line < s.count; line++) {
-        s.pointA[line] = numberOf(pointA(slots[line]));
-        s.pointB[line] = numberOf(pointB(slots[line]));
+        s.pointA[line] = pointNumber(keys, keyCount, pointA(slots[line]));
+        s.pointB[line] = pointNumber(keys, keyCount, pointB(slots[line]));
     }
     bucketLines(s.pointA, s.count, s.pointCount, s.firstByA, s.linesByA);
     bucketLines(s.pointB, s.count, s.pointCount, s.firstByB, s.linesByB);
