@@ -23,7 +23,6 @@ struct PrinterRun {
     int16_t lineSpacing = defaultLineSpacing;
     uint8_t startMode = modeText;  // the display's mode when the program started
     bool modeSwitched = false;     // the start mode is set again at the end
-    bool inErrorPrompt = false;
 };
 
 // The whole program; never returns.
