@@ -9,7 +9,7 @@
 constexpr int escpColumnsPerInch = 120;
 constexpr int escpRowsPerInch = 72;
 constexpr int escpPageColumns = 8 * escpColumnsPerInch;  // the 8-inch print line
-constexpr int escpMaxPageRows = 100 * escpRowsPerInch;   // paper beyond 100 inches is not kept
+constexpr int escpMaxPageRows = 45 * escpRowsPerInch;    // paper beyond 45 inches is not kept
 
 // What a grid cell holds.
 enum : uint8_t {

@@ -47,7 +47,7 @@ void reportWhatIsNotShown(const std::string& capture, const EscpPage& page) {
                      capture.c_str(), page.cutShortCommand.c_str(), page.cutShortAt);
     if (page.dotsOffPage)
         std::fprintf(stderr,
-                     "escp-render: %s: %llu dots fall beyond the 8-inch print line or 100 inches of paper and are "
+                     "escp-render: %s: %llu dots fall beyond the 8-inch print line or 45 inches of paper and are "
                      "not shown\n",
                      capture.c_str(), static_cast<unsigned long long>(page.dotsOffPage));
 }
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     int width = paper ? page.width * escpPaperScaleX : page.width;
     int height = paper ? page.height * escpPaperScaleY : page.height;
     if (!pngWriteIndexed(output, picture.data(), width, height, false, error)) {
-        std::fprintf(stderr, "escp-render: cannot write %s: %s\n", output.c_str(), error.c_str());
+        std::fprintf(stderr, "escp-render: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -118,10 +118,10 @@ int loadPicture(Pc& pc, const LoadOptions& options) {
     Picture picture;
     std::string error;
     if (!pngRead(options.picturePath, picture, error))
-        fail(pc, "cannot read " + options.picturePath + ": " + error);
+        fail(pc, error);
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != size_t(picture.width) * size_t(picture.height))
-        fail(pc, "cannot read " + options.picturePath + ": the picture has no pixels");
+        fail(pc, options.picturePath + ": the picture has no pixels");
 
     displaySetMode(pc.display, options.displayMode);
     int screenWidth = displayWidth(pc.display), screenHeight = displayHeight(pc.display);
@@ -142,7 +142,7 @@ int saveDisplay(Pc& pc, const std::string& path) {
     std::string error;
     if (!pngWriteIndexed(path, pc.display.pixels, displayWidth(pc.display), displayHeight(pc.display),
                          displayTwoColour(pc.display), error))
-        fail(pc, "cannot write " + path + ": " + error);
+        fail(pc, error);
     return 0;
 }
 
