@@ -1,13 +1,290 @@
 #include "pc/display_memory.h"
-// STUB
-bool displayOpen(DisplayMemory&, const std::string&, std::string&) { return true; }
-void displayClose(DisplayMemory&) {}
-uint8_t displayMode(const DisplayMemory&) { return modeText; }
-void displaySetMode(DisplayMemory&, uint8_t) {}
-int displayWidth(const DisplayMemory&) { return 640; }
-int displayHeight(const DisplayMemory&) { return 480; }
-bool displayTwoColour(const DisplayMemory&) { return false; }
-uint32_t displayGeneration(const DisplayMemory&) { return 0; }
-void displayTouch(DisplayMemory&) {}
-uint8_t displayReadPlane(const DisplayMemory&, int, uint32_t) { return 0; }
-uint8_t displayReadHercules(const DisplayMemory&, uint32_t) { return 0; }
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The file starts with this header, in the host's byte order; the pixels follow it.
+struct DisplayHeader {
+    char magic[8];        // "PCDISPLY"
+    uint32_t version;     // displayFormatVersion
+    uint32_t headerSize;  // sizeof(DisplayHeader)
+    uint32_t pixelBytes;  // displayMaxWidth * displayMaxHeight
+    uint8_t mode;         // video BIOS mode number
+    uint8_t reserved0[3];
+    uint16_t width;       // of the mode, for readers; indexing always uses the mode table
+    uint16_t height;
+    uint32_t generation;  // bumped by every change
+    uint8_t reserved1[32];
+};
+static_assert(sizeof(DisplayHeader) == 64);
+static_assert(offsetof(DisplayHeader, mode) == 20 && offsetof(DisplayHeader, generation) == 28);
+
+constexpr char displayMagic[8] = {'P', 'C', 'D', 'I', 'S', 'P', 'L', 'Y'};
+constexpr uint32_t displayFormatVersion = 1;
+constexpr size_t pixelBytes = size_t(displayMaxWidth) * displayMaxHeight;
+constexpr size_t fileSize = sizeof(DisplayHeader) + pixelBytes;
+
+struct ModeShape {
+    uint8_t mode;
+    uint16_t width, height;
+    bool twoColour;
+};
+
+// mode           width  height  two colours
+constexpr ModeShape modeShapes[] = {
+    {modeText,      640,   400,   false},
+    {modeCga,       640,   200,   true},
+    {modeEgaMono,   640,   350,   true},
+    {modeEga,       640,   350,   false},
+    {modeMcga,      640,   480,   true},
+    {modeVga,       640,   480,   false},
+    {modeHercules,  720,   348,   true},
+};
+
+const ModeShape* findShape(uint8_t mode) {
+    for (const ModeShape& shape : modeShapes)
+        if (shape.mode == mode) return &shape;
+    return nullptr;
+}
+
+DisplayHeader* headerOf(const DisplayMemory& display) {
+    return reinterpret_cast<DisplayHeader*>(display.base);
+}
+
+// The shape of the mode in the header; an unknown number (another program wrote nonsense)
+// reads as text mode, so no size taken from the file is ever used for indexing.
+const ModeShape& currentShape(const DisplayMemory& display) {
+    if (!display.base) return modeShapes[0];
+    const ModeShape* shape = findShape(headerOf(display)->mode);
+    return shape ? *shape : modeShapes[0];
+}
+
+void writeHeader(DisplayHeader& header, uint8_t mode) {
+    const ModeShape& shape = *findShape(mode);
+    std::memset(&header, 0, sizeof header);
+    std::memcpy(header.magic, displayMagic, sizeof displayMagic);
+    header.version = displayFormatVersion;
+    header.headerSize = sizeof(DisplayHeader);
+    header.pixelBytes = pixelBytes;
+    header.mode = mode;
+    header.width = shape.width;
+    header.height = shape.height;
+}
+
+bool headerMatches(const DisplayHeader& header) {
+    if (std::memcmp(header.magic, displayMagic, sizeof displayMagic) != 0) return false;
+    if (header.version != displayFormatVersion || header.headerSize != sizeof(DisplayHeader)) return false;
+    if (header.pixelBytes != pixelBytes) return false;
+    const ModeShape* shape = findShape(header.mode);
+    return shape && header.width == shape->width && header.height == shape->height;
+}
+
+std::string describeErrno(const std::string& path, const char* what) {
+    return "display memory " + path + ": " + what + ": " + std::strerror(errno);
+}
+
+// An existing file is ours to use only when it is a private regular file of this user,
+// of the right size and with our header.
+enum class Verdict { use, replace, refuse };
+
+Verdict judgeExisting(int fd, const std::string& path, std::string& error) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        error = describeErrno(path, "cannot examine it");
+        return Verdict::refuse;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = "display memory " + path + " is not a regular file";
+        return Verdict::refuse;
+    }
+    if (status.st_uid != geteuid()) {
+        error = "display memory " + path + " belongs to another user";
+        return Verdict::refuse;
+    }
+    if (size_t(status.st_size) != fileSize || (status.st_mode & 077) != 0)
+        return Verdict::replace;
+    DisplayHeader header;
+    if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header) || !headerMatches(header))
+        return Verdict::replace;
+    return Verdict::use;
+}
+
+// A fresh file is made whole under a temporary name and then linked into place, so no
+// other program can ever find it half written.
+enum class Created { ok, lostRace, failed };
+
+Created createFresh(const std::string& path, int& fdOut, std::string& error) {
+    std::string temporary = path + ".new-XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = describeErrno(path, "cannot create it");
+        return Created::failed;
+    }
+    DisplayHeader header;
+    writeHeader(header, modeText);
+    bool written = fchmod(fd, 0600) == 0 && ftruncate(fd, off_t(fileSize)) == 0 &&
+                   pwrite(fd, &header, sizeof header, 0) == ssize_t(sizeof header);
+    if (!written) {
+        error = describeErrno(path, "cannot write it");
+        unlink(temporary.c_str());
+        close(fd);
+        return Created::failed;
+    }
+    int linked = link(temporary.c_str(), path.c_str());
+    int linkErrno = errno;
+    unlink(temporary.c_str());
+    if (linked != 0) {
+        close(fd);
+        if (linkErrno == EEXIST) return Created::lostRace;
+        errno = linkErrno;
+        error = describeErrno(path, "cannot create it");
+        return Created::failed;
+    }
+    fdOut = fd;
+    return Created::ok;
+}
+
+// Opens the file at path, replacing one that does not match; -1 with the reason otherwise.
+int openMatching(const std::string& path, std::string& error) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ELOOP) {
+                error = "display memory " + path + " is a symbolic link, which is never followed";
+                return -1;
+            }
+            if (errno == EISDIR) {
+                error = "display memory " + path + " is a directory";
+                return -1;
+            }
+            if (errno != ENOENT) {
+                error = describeErrno(path, "cannot open it");
+                return -1;
+            }
+            Created created = createFresh(path, fd, error);
+            if (created == Created::failed) return -1;
+            if (created == Created::lostRace) continue;  // another program made it first: judge theirs
+            return fd;
+        }
+        Verdict verdict = judgeExisting(fd, path, error);
+        if (verdict == Verdict::use) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        close(fd);
+        if (verdict == Verdict::refuse) return -1;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = describeErrno(path, "cannot replace it");
+            return -1;
+        }
+    }
+    error = "display memory " + path + " keeps changing under us";
+    return -1;
+}
+
+uint8_t* pixelAt(const DisplayMemory& display, int x, int y) {
+    return display.pixels + size_t(y) * currentShape(display).width + size_t(x);
+}
+
+}  // namespace
+
+bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error) {
+    displayClose(display);
+    int fd = openMatching(path, error);
+    if (fd < 0) return false;
+    void* mapped = mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        error = describeErrno(path, "cannot map it");
+        close(fd);
+        return false;
+    }
+    display.fd = fd;
+    display.base = static_cast<uint8_t*>(mapped);
+    display.mappedSize = fileSize;
+    display.pixels = display.base + sizeof(DisplayHeader);
+    return true;
+}
+
+void displayClose(DisplayMemory& display) {
+    if (display.base) munmap(display.base, display.mappedSize);
+    if (display.fd >= 0) close(display.fd);
+    display = DisplayMemory{};
+}
+
+bool displayModeKnown(uint8_t mode) { return findShape(mode) != nullptr; }
+
+uint8_t displayMode(const DisplayMemory& display) { return currentShape(display).mode; }
+
+void displaySetMode(DisplayMemory& display, uint8_t mode) {
+    if (!display.base || !findShape(mode)) return;
+    DisplayHeader& header = *headerOf(display);
+    const ModeShape& shape = *findShape(mode);
+    header.mode = mode;
+    header.width = shape.width;
+    header.height = shape.height;
+    std::memset(display.pixels, 0, pixelBytes);
+    displayTouch(display);
+}
+
+int displayWidth(const DisplayMemory& display) { return currentShape(display).width; }
+int displayHeight(const DisplayMemory& display) { return currentShape(display).height; }
+bool displayTwoColour(const DisplayMemory& display) { return currentShape(display).twoColour; }
+
+uint32_t displayGeneration(const DisplayMemory& display) {
+    if (!display.base) return 0;
+    return std::atomic_ref<uint32_t>(headerOf(display)->generation).load(std::memory_order_acquire);
+}
+
+void displayTouch(DisplayMemory& display) {
+    if (!display.base) return;
+    std::atomic_ref<uint32_t>(headerOf(display)->generation).fetch_add(1, std::memory_order_release);
+}
+
+uint8_t displayPixel(const DisplayMemory& display, int x, int y) {
+    if (!display.base || x < 0 || y < 0 || x >= displayWidth(display) || y >= displayHeight(display)) return 0;
+    return *pixelAt(display, x, y) & 0x0F;
+}
+
+void displayPutPixel(DisplayMemory& display, int x, int y, uint8_t colour) {
+    if (!display.base || x < 0 || y < 0 || x >= displayWidth(display) || y >= displayHeight(display)) return;
+    *pixelAt(display, x, y) = colour & 0x0F;
+}
+
+// Eight pixels from (x, y) on as one byte, bit 7 the leftmost; a pixel counts when the test
+// on its colour number holds. Pixels off the screen give 0 bits.
+template <typename Test>
+uint8_t gatherByte(const DisplayMemory& display, int x, int y, Test test) {
+    uint8_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        if (test(displayPixel(display, x + i, y))) bits |= uint8_t(0x80 >> i);
+    return bits;
+}
+
+uint8_t displayReadPlane(const DisplayMemory& display, int plane, uint32_t offset) {
+    constexpr uint32_t bytesPerRow = 80;
+    if (plane < 0 || plane > 3) return 0;
+    int y = int(offset / bytesPerRow);
+    if (offset / bytesPerRow > uint32_t(displayMaxHeight)) return 0;
+    int x = int(offset % bytesPerRow) * 8;
+    return gatherByte(display, x, y, [plane](uint8_t colour) { return (colour >> plane) & 1; });
+}
+
+uint8_t displayReadHercules(const DisplayMemory& display, uint32_t offset) {
+    constexpr uint32_t bankSize = 0x2000, bytesPerRow = 90;
+    uint32_t bank = offset / bankSize;
+    if (bank > 3) return 0;
+    uint32_t inBank = offset % bankSize;
+    int y = int(4 * (inBank / bytesPerRow) + bank);
+    int x = int(inBank % bytesPerRow) * 8;
+    return gatherByte(display, x, y, [](uint8_t colour) { return colour >= 2; });
+}

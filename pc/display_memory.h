@@ -29,8 +29,10 @@ struct DisplayMemory {
 bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error);
 void displayClose(DisplayMemory& display);
 
+// True for the mode numbers above, the only ones the header may hold.
+bool displayModeKnown(uint8_t mode);
 uint8_t displayMode(const DisplayMemory& display);
-// Sets the mode and its size and clears the screen to colour 0.
+// Sets the mode and its size and clears the screen to colour 0; an unknown mode changes nothing.
 void displaySetMode(DisplayMemory& display, uint8_t mode);
 int displayWidth(const DisplayMemory& display);   // of the current mode; text mode 640x400 cells of pixels
 int displayHeight(const DisplayMemory& display);
@@ -38,6 +40,10 @@ bool displayTwoColour(const DisplayMemory& display);  // colours 0,1 black and 2
 // Counts changes, so a window can tell that something was drawn.
 uint32_t displayGeneration(const DisplayMemory& display);
 void displayTouch(DisplayMemory& display);
+
+// One pixel's colour number; off the screen of the current mode: 0, and a put does nothing.
+uint8_t displayPixel(const DisplayMemory& display, int x, int y);
+void displayPutPixel(DisplayMemory& display, int x, int y, uint8_t colour);
 
 // A read of plane k at A000h:offset (80 bytes a row): bit k of 8 pixels, bit 7 the leftmost.
 uint8_t displayReadPlane(const DisplayMemory& display, int plane, uint32_t offset);

@@ -1,5 +1,202 @@
 #include "pc/png.h"
-// STUB
-const Rgb standardPalette[16] = {};
-bool pngWriteIndexed(const std::string&, const uint8_t*, int, int, bool, std::string&) { return false; }
-bool pngRead(const std::string&, Picture&, std::string&) { return false; }
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+// The 16 colours: each channel at one of the levels 00h, 55h, AAh, FFh; brown is AA5500h.
+//                                   r     g     b
+const Rgb standardPalette[16] = {
+    {0x00, 0x00, 0x00},  //  0 black
+    {0x00, 0x00, 0xAA},  //  1 blue
+    {0x00, 0xAA, 0x00},  //  2 green
+    {0x00, 0xAA, 0xAA},  //  3 cyan
+    {0xAA, 0x00, 0x00},  //  4 red
+    {0xAA, 0x00, 0xAA},  //  5 magenta
+    {0xAA, 0x55, 0x00},  //  6 brown
+    {0xAA, 0xAA, 0xAA},  //  7 light grey
+    {0x55, 0x55, 0x55},  //  8 dark grey
+    {0x55, 0x55, 0xFF},  //  9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+};
+
+namespace {
+
+constexpr int largestSide = 1 << 14;  // pictures beyond this are refused, not allocated
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// libpng reports errors through longjmp; the message is kept for the caller.
+struct PngErrors {
+    jmp_buf jump;
+    char message[200] = "";
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
+    longjmp(errors->jump, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// The rows and colour numbers of a picture to write, made before libpng's jumps can happen.
+std::vector<png_byte> shownRows(const uint8_t* pixels, int width, int height, bool twoColour) {
+    std::vector<png_byte> rows(size_t(width) * size_t(height));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint8_t colour = pixels[i] & 0x0F;
+        rows[i] = twoColour ? (colour >= 2 ? 15 : 0) : colour;
+    }
+    return rows;
+}
+
+// Everything that libpng touches between setjmp and its end lives here, so no destructor
+// is skipped by a jump.
+bool writeWithPng(FILE* file, const std::vector<png_byte>& rows, int width, int height, std::string& error) {
+    PngErrors errors;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    std::vector<png_bytep> rowPointers(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rowPointers[size_t(y)] = const_cast<png_bytep>(rows.data() + size_t(y) * size_t(width));
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = {standardPalette[i].r, standardPalette[i].g, standardPalette[i].b};
+    if (setjmp(errors.jump)) {
+        png_destroy_write_struct(&png, &info);
+        error = errors.message;
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool readWithPng(FILE* file, Picture& picture, std::string& error) {
+    PngErrors errors;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    // Made before setjmp, so a jump from libpng's C frames back here skips no destructor.
+    std::vector<png_byte> rgb;
+    std::vector<png_bytep> rowPointers;
+    bool ok = false;
+    if (setjmp(errors.jump)) {
+        error = errors.message;
+    } else {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        if (width == 0 || height == 0 || width > largestSide || height > largestSide) {
+            error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large";
+        } else {
+            // Any colour type, depth and transparency to plain 8-bit RGB.
+            png_set_expand(png);
+            png_set_strip_16(png);
+            png_set_strip_alpha(png);
+            png_set_gray_to_rgb(png);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            if (png_get_rowbytes(png, info) != size_t(width) * 3) {
+                error = "unexpected pixel layout";
+            } else {
+                rgb.resize(size_t(width) * size_t(height) * 3);
+                rowPointers.resize(height);
+                for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = rgb.data() + size_t(y) * width * 3;
+                png_read_image(png, rowPointers.data());
+                png_read_end(png, nullptr);
+                picture.width = int(width);
+                picture.height = int(height);
+                ok = true;
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (ok) {
+        picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+        for (size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
+                     std::string& error) {
+    if (!pixels || width <= 0 || height <= 0 || width > largestSide || height > largestSide) {
+        error = path + ": no picture to write";
+        return false;
+    }
+    std::vector<png_byte> rows = shownRows(pixels, width, height, twoColour);
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string reason;
+    bool written = writeWithPng(file.get(), rows, width, height, reason);
+    if (!written) {
+        error = path + ": " + reason;
+        return false;
+    }
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    FILE* raw = file.release();
+    if (std::fclose(raw) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool pngRead(const std::string& path, Picture& picture, std::string& error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_byte signature[8];
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        error = path + ": not a PNG file";
+        return false;
+    }
+    std::rewind(file.get());
+    std::string reason;
+    Picture read;
+    if (!readWithPng(file.get(), read, reason)) {
+        error = path + ": " + reason;
+        return false;
+    }
+    picture = std::move(read);
+    return true;
+}
