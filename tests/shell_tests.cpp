@@ -179,7 +179,7 @@ TEST(ModelLoader, FindsTheFileUnderAnySpellingInOrder) {
 
 TEST(ViewerStartup, MissingModelFileEndsAfterItsMessageAndAKey) {
     std::string dir = makeTempDir("no-model");
-    std::filesystem::create_directory(dir + "/object.xxx.d");
+    std::filesystem::create_directory(dir + "/Object.xxx");  // a folder of that name is no model
     RunResult run = runViewerIn(dir, "key x\n");
     EXPECT_EQ(run.out, banner +
                            "\n  Unable to find data file in current directory - change to"
@@ -224,6 +224,23 @@ TEST(ViewerStartup, RunsTheExampleAndQuits) {
     std::string trace = readFile(dir + "/trace");
     EXPECT_EQ(trace.rfind("mousereset 0\n", 0), 0u) << trace.substr(0, 200);
     EXPECT_NE(trace.find("closegraph\n"), std::string::npos);
+}
+
+TEST(ViewerStartup, ShowsWhatItCanOfABadModelAndSaysWhatWasLeftOut) {
+    std::string dir = makeTempDir("bad-model");
+    writeFile(dir + "/object.xxx", "3, 3\r\na\r\nb\r\n0, 0, 0\r\n100, 0, 0\r\n0, 100, 0\r\n1, 2\r\n2, 7\r\n3, 1\r\n");
+    RunResult run = runViewerIn(dir, "key x\nkey q\n", {{"PC_MOUSE", "0"}, {"PC_TRACE", dir + "/trace"}});
+    EXPECT_EQ(run.out, banner + pleaseWait + banner);
+    EXPECT_EQ(run.err, "morvex: object.xxx: members left out: 1 of 3 (node number missing or outside 1..3)\n");
+    EXPECT_EQ(run.status, 0);
+    // Both members that stay are drawn in the first frame.
+    std::string trace = readFile(dir + "/trace");
+    size_t delay = trace.find("delay 5\n");
+    ASSERT_NE(delay, std::string::npos);
+    std::string frame = trace.substr(delay, trace.find("delay", delay + 1) - delay);
+    int lines = 0;
+    for (size_t at = frame.find("\nline "); at != std::string::npos; at = frame.find("\nline ", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2) << frame;
 }
 
 TEST(ExampleModels, CommittedFilesAreWhatTheGeneratorWrites) {
