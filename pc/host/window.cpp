@@ -64,6 +64,10 @@ bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; 
 
 }  // namespace
 
+// What SDL and the session bus keep for the life of the process (per-thread error buffers,
+// bus connections) is theirs, not ours: the leak checker is told so, and stays on for our code.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n"; }
+
 struct HostWindow {
     DisplayMemory display;  // the program's mapping, read but never written here
     std::string title;
@@ -264,7 +268,6 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
     if (screen.window == nullptr || screen.renderer == nullptr) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
-        SDL_Quit();
         return false;
     }
     SDL_SetWindowMinimumSize(screen.window, 160, 120);
@@ -272,11 +275,12 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
     return true;
 }
 
+// SDL itself stays initialised until the process ends: SDL_Quit would unload the X libraries it
+// loaded, and what they still hold would then look like leaks of unknown origin to the leak checker.
 void closeScreen(Screen& screen) {
     if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
     SDL_DestroyRenderer(screen.renderer);
     SDL_DestroyWindow(screen.window);
-    SDL_Quit();
 }
 
 // The window thread: opens the window, then shows frames and gathers input until told to stop.

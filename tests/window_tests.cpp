@@ -1,0 +1,447 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/host/host.h"
+#include "pc/host/screen_file.h"
+#include "pc/host/window_geometry.h"
+#include "pc/host/window_keys.h"
+#include "pc/pc.h"
+#include "pc/png.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// ---- Where the picture goes and which pixel the pointer is on
+
+TEST(WindowGeometry, ScreenIsTheLargestCentred4To3Rectangle) {
+    struct Case {
+        int width, height;
+        WindowRect expected;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},        // exactly 4:3
+        {800, 480, {80, 0, 640, 480}},       // wide: bars left and right
+        {640, 600, {0, 60, 640, 480}},       // tall: bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}},  // full HD screen
+        {641, 481, {0, 0, 641, 480}},        // 481 * 4 / 3 = 641.3: the width decides
+        {0, 0, {0, 0, 0, 0}},                // a window with no area yet
+    };
+    for (const Case& c : cases) {
+        const WindowRect rect = screenRect(c.width, c.height);
+        EXPECT_EQ(rect.x, c.expected.x) << c.width << "x" << c.height;
+        EXPECT_EQ(rect.y, c.expected.y) << c.width << "x" << c.height;
+        EXPECT_EQ(rect.width, c.expected.width) << c.width << "x" << c.height;
+        EXPECT_EQ(rect.height, c.expected.height) << c.width << "x" << c.height;
+    }
+}
+
+TEST(WindowGeometry, WindowPointMapsBackToModePixelClamped) {
+    struct Case {
+        int windowWidth, windowHeight, modeWidth, modeHeight, x, y, expectedX, expectedY;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, 0, 0, 0, 0},
+        {640, 480, 640, 480, 639, 479, 639, 479},
+        {1280, 960, 640, 480, 1, 1, 0, 0},        // each mode pixel is 2x2 window pixels
+        {1280, 960, 640, 480, 2, 3, 1, 1},
+        {640, 480, 640, 350, 320, 479, 320, 349},  // EGA stretched to the full height
+        {640, 480, 640, 200, 100, 240, 100, 100},  // CGA rows are 2.4 window pixels high
+        {1280, 960, 720, 348, 640, 480, 360, 174}, // Hercules stretched both ways
+        {800, 480, 640, 480, 10, 100, 0, 100},     // on the left bar: first column
+        {800, 480, 640, 480, 790, 100, 639, 100},  // on the right bar: last column
+        {640, 480, 640, 480, -5, -7, 0, 0},        // outside the window (a drag)
+        {640, 480, 640, 480, 900, 700, 639, 479},
+    };
+    for (const Case& c : cases) {
+        const ModePixel pixel =
+            modePixelAt(c.x, c.y, screenRect(c.windowWidth, c.windowHeight), c.modeWidth, c.modeHeight);
+        EXPECT_EQ(pixel.x, c.expectedX) << c.windowWidth << "x" << c.windowHeight << " at " << c.x << "," << c.y;
+        EXPECT_EQ(pixel.y, c.expectedY) << c.windowWidth << "x" << c.windowHeight << " at " << c.x << "," << c.y;
+    }
+}
+
+TEST(WindowGeometry, FirstWindowSizeIsAWholeMultipleThatFitsTheDesktop) {
+    struct Case {
+        int desktopWidth, desktopHeight, width, height;
+    };
+    const Case cases[] = {
+        {1280, 1024, 640, 480},  {1920, 1080, 1280, 960}, {3840, 2160, 2560, 1920},
+        {800, 600, 640, 480},    {0, 0, 640, 480},
+    };
+    for (const Case& c : cases) {
+        const WindowSize size = initialWindowSize(c.desktopWidth, c.desktopHeight);
+        EXPECT_EQ(size.width, c.width) << c.desktopWidth << "x" << c.desktopHeight;
+        EXPECT_EQ(size.height, c.height) << c.desktopWidth << "x" << c.desktopHeight;
+    }
+}
+
+// ---- Keys
+
+TEST(WindowKeys, KeysThatTypeNoCharacterBecomeBiosCodes) {
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        uint16_t modifiers;
+        bool repeat;
+        WindowKeyKind kind;
+        uint8_t ascii, scan;
+    };
+    using K = WindowKeyKind;
+    const Case cases[] = {
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, false, K::key, 13, 0x1C},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, false, K::key, 13, 0x1C},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, false, K::key, 27, 0x01},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, false, K::key, 8, 0x0E},
+        {SDL_SCANCODE_TAB, SDLK_TAB, 0, false, K::key, 9, 0x0F},
+        {SDL_SCANCODE_UP, SDLK_UP, 0, false, K::key, 0, 0x48},
+        {SDL_SCANCODE_UP, SDLK_UP, 0, true, K::key, 0, 0x48},  // the system's key repeat repeats it
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, false, K::key, 0, 0x50},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, false, K::key, 0, 0x4B},
+        {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_SHIFT, false, K::key, 0, 0x4D},
+        {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, false, K::key, 0, 0x49},
+        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, false, K::key, 0, 0x51},
+        {SDL_SCANCODE_HOME, SDLK_HOME, 0, false, K::key, 0, 0x47},
+        {SDL_SCANCODE_END, SDLK_END, 0, false, K::key, 0, 0x4F},
+        {SDL_SCANCODE_INSERT, SDLK_INSERT, 0, false, K::key, 0, 0x52},
+        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, false, K::key, 0, 0x53},
+        {SDL_SCANCODE_F1, SDLK_F1, 0, false, K::key, 0, 0x3B},
+        {SDL_SCANCODE_F10, SDLK_F10, 0, false, K::key, 0, 0x44},
+        {SDL_SCANCODE_F11, SDLK_F11, 0, false, K::none, 0, 0},               // not a key of the PC
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, false, K::key, 0, 0x48},           // keypad without Num Lock
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, false, K::key, 0, 0x53},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, false, K::none, 0, 0},      // with it: the digit comes as text
+        {SDL_SCANCODE_A, SDLK_a, 0, false, K::none, 0, 0},                   // comes as text
+        {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, false, K::key, 3, 0x2E},        // Ctrl+C
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, false, K::toggleFullScreen, 0, 0},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true, K::none, 0, 0},  // held: toggles once
+        {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, 0, false, K::saveScreen, 0, 0},
+        {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, 0, true, K::none, 0, 0},
+        {SDL_SCANCODE_F4, SDLK_F4, KMOD_RALT, false, K::close, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const WindowKeyAction action = actionForKeyDown(c.scancode, c.keycode, c.modifiers, c.repeat);
+        const int name = int(c.scancode);  // SDL scancode number
+        EXPECT_EQ(int(action.kind), int(c.kind)) << "scancode " << name << " modifiers " << c.modifiers << " repeat " << c.repeat;
+        if (c.kind == K::key) {
+            EXPECT_EQ(action.key.ascii, c.ascii) << name;
+            EXPECT_EQ(action.key.scan, c.scan) << name;
+        }
+    }
+}
+
+TEST(WindowKeys, TypedTextGivesTheCharacterWhateverTheLayout) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<uint8_t, uint8_t>> keys;  // ascii, scan
+    };
+    const Case cases[] = {
+        {"+", {{'+', 0x0D}}},
+        {"_", {{'_', 0x0C}}},
+        {"d", {{'d', 0x20}}},
+        {"D", {{'D', 0x20}}},
+        {" ", {{' ', 0x39}}},
+        {"ab", {{'a', 0x1E}, {'b', 0x30}}},
+        {"\xC3\xA9", {}},                // é: no such character code here, passed over
+        {"x\xE2\x82\xAC" "y", {{'x', 0x2D}, {'y', 0x15}}},  // the euro sign between two letters
+    };
+    for (const Case& c : cases) {
+        Key keys[8];
+        const int count = keysForText(c.text, keys, 8);
+        ASSERT_EQ(count, int(c.keys.size())) << c.text;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(keys[i].ascii, c.keys[i].first) << c.text;
+            EXPECT_EQ(keys[i].scan, c.keys[i].second) << c.text;
+        }
+    }
+    Key one[1];
+    EXPECT_EQ(keysForText("abc", one, 1), 1);  // never more than there is room for
+}
+
+// ---- PrtSc files
+
+TEST(ScreenFile, TakesTheNextFreeNameAndNeverOverwrites) {
+    const std::string directory = makeTempDir("screen-file");
+    writeFile(directory + "/morvex-0001.png", "someone else's");
+    const std::vector<uint8_t> pixels = {0, 1, 2, 15, 4, 7};  // 3x2
+
+    std::string path, error;
+    ASSERT_TRUE(saveScreenFile(directory, "morvex", pixels.data(), 3, 2, false, path, error)) << error;
+    EXPECT_EQ(path, directory + "/morvex-0002.png");
+    EXPECT_EQ(readFile(directory + "/morvex-0001.png"), "someone else's");
+    Picture picture;
+    ASSERT_TRUE(pngRead(path, picture, error)) << error;
+    EXPECT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.height, 2);
+
+    ASSERT_TRUE(saveScreenFile(directory, "morvex", pixels.data(), 3, 2, false, path, error)) << error;
+    EXPECT_EQ(path, directory + "/morvex-0003.png");
+
+    // A name from outside never leads out of the directory.
+    ASSERT_TRUE(saveScreenFile(directory, "../up", pixels.data(), 3, 2, false, path, error)) << error;
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(directory));
+
+    EXPECT_FALSE(saveScreenFile(directory + "/missing", "morvex", pixels.data(), 3, 2, false, path, error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+// ---- Choosing the window or nothing
+
+TEST(HostDispatch, HeadlessOpensNothingAndNoDisplayIsAClearFailure) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    Pc pc;
+    std::string error;
+    pc.settings.video = VideoOut::none;
+    EXPECT_TRUE(hostOpen(pc, "morvex", error));
+    EXPECT_EQ(pc.host.window, nullptr);
+    hostPoll(pc);
+    EXPECT_FALSE(keyboardWaiting(pc.keyboard));
+    hostClose(pc);
+
+    pc.settings.video = VideoOut::window;
+    EXPECT_FALSE(hostOpen(pc, "morvex", error));
+    EXPECT_EQ(pc.host.window, nullptr);
+    EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
+}
+
+TEST(HostDispatch, ViewerWithoutDisplayFailsWithItsOwnMessageAndTheReason) {
+    const std::string directory = makeTempDir("no-display");
+    fs::copy_file(fs::path(SOURCE_DIR) / "examples/cube/object.xxx", directory + "/object.xxx");
+    // runProgram passes the test's own environment on: a DISPLAY there must not count.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    const RunResult run = runProgram(MORVEX_BIN, {}, directory, {{"PC_DISPLAY", directory + "/display"}});
+    EXPECT_NE(run.out.find("Graphics Card not Supported"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
+}
+
+// ---- The real window, under a virtual X server
+
+namespace {
+
+bool waitForExit(pid_t pid, std::chrono::milliseconds limit, int& status) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+void stopChild(pid_t& pid) {
+    if (pid <= 0) return;
+    int status = 0;
+    kill(pid, SIGTERM);
+    if (!waitForExit(pid, 3000ms, status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+// The environment of a child: the test's own minus every display and PC_* setting, plus `extra`.
+std::vector<std::string> cleanEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool drop = text.rfind("PC_", 0) == 0 || text.rfind("windir=", 0) == 0 || text.rfind("WINDIR=", 0) == 0;
+        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="})
+            drop = drop || text.rfind(name, 0) == 0;
+        if (!drop) env.push_back(text);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+// Starts a program with standard input empty and its output in files of the directory.
+pid_t spawn(const std::vector<std::string>& args, const std::string& directory, const std::vector<std::string>& env,
+            int keepFd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open((directory + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int err = open((directory + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+// A virtual X server of our own on a display number it picks itself, and the viewer on it.
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = makeTempDir("window");
+        const fs::path example = fs::path(SOURCE_DIR) / "examples/cube/object.xxx";
+        fs::copy_file(example, directory + "/object.xxx");
+        int pipeFds[2];
+        ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        xServer = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
+                         "-nolisten", "tcp"},
+                        directory, cleanEnvironment({}), pipeFds[1]);
+        close(pipeFds[1]);
+        std::string number;
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 20000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
+    }
+
+    void TearDown() override {
+        stopChild(viewer);
+        stopChild(xServer);
+    }
+
+    void startViewer() {
+        viewer = spawn({MORVEX_BIN}, directory,
+                       cleanEnvironment({"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "PC_DISPLAY=" + directory + "/display"}));
+        // The window appears once graphics start.
+        for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
+            std::this_thread::sleep_for(100ms);
+            windowId = xdotool("search --name '^morvex$'");
+            windowId = windowId.substr(0, windowId.find('\n'));
+        }
+        ASSERT_FALSE(windowId.empty()) << "no window; stderr: " << readFile(directory + "/stderr.txt");
+        xdotool("windowfocus " + windowId);
+    }
+
+    std::string xdotool(const std::string& arguments) {
+        const std::string command = "DISPLAY=" + display + " timeout 10 xdotool " + arguments + " 2>/dev/null";
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+            pclose(pipe);
+        }
+        return output;
+    }
+
+    // Presses PrtSc until the next screen file appears, and reads it.
+    bool saveScreen(Picture& picture) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/morvex-%04d.png", ++screensSaved);
+        const std::string path = directory + name;
+        xdotool("key Print");
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string error;
+            if (fs::exists(path) && pngRead(path, picture, error)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    static bool isColour(const Picture& picture, int x, int y, uint32_t rgb) {
+        const Rgb pixel = picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
+        return (uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b) == rgb;
+    }
+
+    // The frame below the bar is on the screen (the title screen and the main loop show it).
+    static bool showsFrame(const Picture& picture) {
+        if (picture.width != 640 || picture.height != 480) return false;
+        for (const auto& [x, y] : {std::pair{0, 47}, {639, 47}, {0, 479}, {639, 479}, {320, 47}, {0, 300}, {639, 300}, {320, 479}})
+            if (!isColour(picture, x, y, 0xFFFFFF)) return false;
+        return true;
+    }
+
+    // Waits until graphics start-up has drawn the screen and waits for its key.
+    void waitForTitle() {
+        Picture picture;
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            if (saveScreen(picture) && showsFrame(picture)) {
+                xdotool("windowfocus " + windowId);  // mapped by now, so it surely takes the focus
+                std::this_thread::sleep_for(300ms);  // the title is written right after the frame
+                return;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        FAIL() << "the frame never appeared; stderr: " << readFile(directory + "/stderr.txt");
+    }
+
+    std::string output() { return readFile(directory + "/stdout.txt") + readFile(directory + "/stderr.txt"); }
+
+    std::string directory, display, windowId;
+    pid_t xServer = -1, viewer = -1;
+    int screensSaved = 0;
+};
+
+}  // namespace
+
+TEST_F(RealWindow, ShowsTheScreenTakesKeysAndClicksAndSavesPrtSc) {
+    startViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    xdotool("key space");  // past the title
+    std::this_thread::sleep_for(500ms);
+
+    Picture picture;
+    ASSERT_TRUE(saveScreen(picture));
+    EXPECT_TRUE(showsFrame(picture));
+    // The bar: white outer outlines, light grey inner ones, blue insides, in both rows and at both ends.
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    const Probe bar[] = {
+        {0, 1, 0xFFFFFF},   {63, 21, 0xFFFFFF},  {2, 3, 0xAAAAAA},   {4, 4, 0x0000AA},
+        {0, 23, 0xFFFFFF},  {2, 25, 0xAAAAAA},   {4, 26, 0x0000AA},  {576, 1, 0xFFFFFF},
+        {639, 45, 0xFFFFFF}, {637, 43, 0xAAAAAA}, {580, 42, 0x0000AA}, {0, 0, 0x000000},
+    };
+    for (const Probe& probe : bar)
+        EXPECT_TRUE(isColour(picture, probe.x, probe.y, probe.rgb)) << "at " << probe.x << "," << probe.y;
+
+    // A click on Quit (lower row, last column) ends the program; the window is 640x480, one pixel a pixel.
+    int status = -1;
+    bool ended = false;
+    for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+        xdotool("mousemove --window " + windowId + " 610 35 click 1");
+        ended = waitForExit(viewer, 3000ms, status);
+    }
+    ASSERT_TRUE(ended) << "Quit was not clicked; stderr: " << readFile(directory + "/stderr.txt");
+    viewer = -1;
+    EXPECT_EQ(status, 0) << output();
+    EXPECT_NE(readFile(directory + "/stderr.txt").find("screen saved to " + directory + "/morvex-0001.png"),
+              std::string::npos);
+}
+
+TEST_F(RealWindow, ClosingTheWindowEndsTheViewerAsEscHeldDown) {
+    startViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    xdotool("key alt+F4");  // with no window manager the window itself takes the close
+    int status = -1;
+    ASSERT_TRUE(waitForExit(viewer, 20000ms, status)) << "still running; stderr: " << readFile(directory + "/stderr.txt");
+    viewer = -1;
+    EXPECT_EQ(status, 0) << output();
+}
