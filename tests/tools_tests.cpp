@@ -1,7 +1,17 @@
 // The companion tools: the ESC/P page interpreter, and pc-display and escp-render run as a user runs them.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -491,6 +501,164 @@ TEST(RoundTrip, AHerculesPicturePrintsTurnedAQuarterTurnClockwise) {
                   return colours[size_t(y) * width + x] != 0;
               }),
               "");
+}
+
+// ---- pc-display show, in a real window on a virtual X server ----
+
+extern "C" char** environ;
+
+// Starts a program with its standard output and error in files of the directory.
+pid_t startProgram(const std::vector<std::string>& args, const std::string& dir, const std::vector<std::string>& extra,
+                   int keepFd = -1) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        bool drop = text.rfind("PC_", 0) == 0;
+        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="})
+            drop = drop || text.rfind(name, 0) == 0;
+        if (!drop) env.push_back(text);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open((dir + "/show-stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int err = open((dir + "/show-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+// The exit status, or -1 when the program has not ended within the time.
+int waitForEnd(pid_t pid, std::chrono::milliseconds limit) {
+    for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += std::chrono::milliseconds(50)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void stopProgram(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (waitForEnd(pid, std::chrono::milliseconds(3000)) < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+class ShowWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTempDir("pc-display-show");
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        xServer = startProgram({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                "-nolisten", "tcp"},
+                               dir, {}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
+    }
+    void TearDown() override {
+        stopProgram(show);
+        stopProgram(xServer);
+    }
+
+    std::string xdotool(const std::string& arguments) {
+        std::string command = "DISPLAY=" + display + " timeout 10 xdotool " + arguments + " 2>/dev/null";
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+            pclose(pipe);
+        }
+        return output.substr(0, output.find('\n'));
+    }
+
+    void startShow() {
+        show = startProgram({pcDisplay, "show"}, dir,
+                            {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "PC_DISPLAY=" + dir + "/display"});
+        for (int attempt = 0; attempt < 200 && window.empty(); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            window = xdotool("search --name '^pc-display$'");
+        }
+        ASSERT_FALSE(window.empty()) << "no window: " << readFile(dir + "/show-stderr.txt");
+        xdotool("windowfocus " + window);
+    }
+
+    // PrtSc in the window, and the picture it saved.
+    Picture saveScreen() {
+        std::set<std::string> before = pictures();
+        xdotool("key --window " + window + " Print");
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            for (const std::string& name : pictures()) {
+                Picture picture;
+                std::string error;
+                if (!before.count(name) && pngRead(dir + "/" + name, picture, error)) return picture;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "no screen saved: " << readFile(dir + "/show-stderr.txt");
+        return {};
+    }
+
+    std::set<std::string> pictures() {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".png" && entry.path().filename() != "picture.png")
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string dir, display, window;
+    pid_t xServer = -1, show = -1;
+};
+
+TEST_F(ShowWindow, FollowsTheDisplayAndEndsWithQ) {
+    std::vector<uint8_t> colours(640 * 480, 1);
+    writePicture(dir + "/picture.png", colours, 640, 480);
+    ASSERT_EQ(runProgram(pcDisplay, {"load", "picture.png"}, dir, machine(dir)).status, 0);
+    startShow();
+    Picture first = saveScreen();
+    ASSERT_EQ(first.width, 640);
+    EXPECT_EQ(first.pixels[1000].b, 0xAA);  // blue
+
+    // Another program changes the display: the open window shows the new mode and picture.
+    std::fill(colours.begin(), colours.end(), 15);
+    writePicture(dir + "/picture.png", colours, 640, 480);
+    ASSERT_EQ(runProgram(pcDisplay, {"load", "picture.png", "--mode", "3"}, dir, machine(dir)).status, 0);
+    Picture second = saveScreen();
+    EXPECT_EQ(second.width, 720);
+    EXPECT_EQ(second.height, 348);
+    if (!second.pixels.empty()) EXPECT_EQ(second.pixels[0].r, 255);
+
+    xdotool("key --window " + window + " q");
+    EXPECT_EQ(waitForEnd(show, std::chrono::milliseconds(10000)), 0) << readFile(dir + "/show-stderr.txt");
+    show = -1;
+}
+
+TEST_F(ShowWindow, EndsWhenTheWindowIsClosed) {
+    startShow();
+    xdotool("key --window " + window + " alt+F4");
+    EXPECT_EQ(waitForEnd(show, std::chrono::milliseconds(10000)), 0) << readFile(dir + "/show-stderr.txt");
+    show = -1;
 }
 
 }  // namespace

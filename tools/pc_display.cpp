@@ -1,6 +1,4 @@
 // pc-display: puts a PNG on the machine's display, saves the display as a PNG, shows it in a window.
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +8,6 @@
 #include "pc/console.h"
 #include "pc/display_memory.h"
 #include "pc/host/host.h"
-#include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "pc/png.h"
 
@@ -149,20 +146,7 @@ int saveDisplay(Pc& pc, const std::string& path) {
 int showDisplay(Pc& pc) {
     if (pc.settings.video == VideoOut::none) fail(pc, "show needs a window, and PC_VIDEO is none");
     std::string error;
-    if (!hostOpen(pc, "pc-display", error)) fail(pc, "cannot open a window: " + error);
-    // The window follows display memory by itself; this loop only waits for the person to leave.
-    const timespec pause{0, 20 * 1000 * 1000};
-    for (;;) {
-        hostPoll(pc);
-        bool leave = false;
-        while (keyboardWaiting(pc.keyboard)) {
-            int code = keyboardRead(pc.keyboard);
-            if (code == 27 || code == 'q' || code == 'Q') leave = true;
-        }
-        if (leave) break;
-        nanosleep(&pause, nullptr);
-    }
-    hostClose(pc);
+    if (!hostShowDisplay(pc, "pc-display", error)) fail(pc, error);
     return 0;
 }
 
