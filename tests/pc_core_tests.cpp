@@ -529,4 +529,20 @@ TEST(Start, RunsEndWhenInputCanNeverCome) {
     EXPECT_NE(console.err.find("morvex: input ended"), std::string::npos) << console.err;
 }
 
+TEST(Start, SnapWritesThePictureOrEndsTheRun) {
+    std::string dir = viewerDir("snap");
+    writeFile(dir + "/s.txt", "key Enter\nsnap title.png\nkey Esc\n");
+    RunResult run = runProgram(MORVEX_BIN, {}, dir,
+                               {{"PC_VIDEO", "none"}, {"PC_SCRIPT", "s.txt"}, {"PC_DISPLAY", dir + "/display"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir + "/title.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    writeFile(dir + "/s.txt", "key Enter\nsnap /nonexistent-dir/a.png\nkey Esc\n");
+    run = runProgram(MORVEX_BIN, {}, dir,
+                     {{"PC_VIDEO", "none"}, {"PC_SCRIPT", "s.txt"}, {"PC_DISPLAY", dir + "/display"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("s.txt:2: cannot write the snapshot \"/nonexistent-dir/a.png\""), std::string::npos)
+        << run.err;
+}
+
 }  // namespace
