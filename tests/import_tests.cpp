@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/test_support.h"
 #include "tools/wire_model.h"
@@ -149,4 +152,61 @@ TEST(MorvexImport, NeverOverwritesTheDefaultModelAndRefusesOversizedMeshes) {
     run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--fit"}, dir, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("merged nodes on a grid"), std::string::npos);
+}
+
+namespace {
+
+// The lines of the viewer's first frame: the line calls between the first two frame delays.
+std::vector<std::array<int, 4>> firstFrameLines(const std::string& trace) {
+    std::vector<std::array<int, 4>> lines;
+    std::istringstream in(trace);
+    std::string text;
+    int delays = 0;
+    while (std::getline(in, text)) {
+        if (text.rfind("delay ", 0) == 0 && ++delays == 2) break;
+        std::array<int, 4> l{};
+        if (delays == 1 && std::sscanf(text.c_str(), "line %d %d %d %d", &l[0], &l[1], &l[2], &l[3]) == 4)
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(MorvexImport, WrittenModelsLoadInTheViewerWithTheReportedMembersInView) {
+    std::string dir = makeTempDir("import-roundtrip");
+    writeFile(dir + "/cube.obj", cubeObj);
+    writeFile(dir + "/lines.obj", "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 1\nl 1 2 3 4\nf 1 2 4\n");
+    writeFile(dir + "/tri.stl",
+              "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+              "endfacet\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 1 0.5\nvertex 0 1 0\nendloop\n"
+              "endfacet\nendsolid t\n");
+    writeFile(dir + "/script.txt", "key Enter\nkey Esc\n");
+    struct Case {
+        const char* mesh;
+        size_t members;
+    } cases[] = {{"cube.obj", 12}, {"lines.obj", 5}, {"tri.stl", 5}};
+    for (const Case& c : cases) {
+        std::string model = dir + "/" + c.mesh + ".d";
+        std::filesystem::create_directories(model);
+        RunResult import = runProgram(importer, {"../" + std::string(c.mesh)}, model, {});
+        ASSERT_EQ(import.status, 0) << import.err;
+        EXPECT_NE(import.out.find(", " + std::to_string(c.members) + " members"), std::string::npos) << import.out;
+        RunResult view = runProgram(MORVEX_BIN, {}, model,
+                                    {{"PC_VIDEO", "none"},
+                                     {"PC_SCRIPT", dir + "/script.txt"},
+                                     {"PC_TRACE", model + "/trace.txt"},
+                                     {"PC_DISPLAY", model + "/display"}});
+        EXPECT_EQ(view.status, 0) << c.mesh << ": " << view.err;
+        EXPECT_EQ(view.err, "") << c.mesh;
+        auto lines = firstFrameLines(readFile(model + "/trace.txt"));
+        EXPECT_EQ(lines.size(), c.members) << c.mesh;
+        for (const auto& l : lines)  // inside the 640x480 drawing viewport, nowhere near its edges
+            for (int i = 0; i < 4; i += 2) {
+                EXPECT_GT(l[i], 20) << c.mesh;
+                EXPECT_LT(l[i], 618) << c.mesh;
+                EXPECT_GT(l[i + 1], 20) << c.mesh;
+                EXPECT_LT(l[i + 1], 410) << c.mesh;
+            }
+    }
 }
