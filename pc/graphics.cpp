@@ -202,8 +202,8 @@ void drawLineAbsolute(const Surface& surface, int64_t ax, int64_t ay, int64_t bx
     int64_t offset = int64_t(numerator / twoN);
     int64_t remainder = int64_t(numerator % twoN);
     int64_t step = int64_t(2 * m), limit = int64_t(twoN);
-    for (Wide t = tFirst; t <= tLast; ++t) {
-        int64_t major = majorStart + int64_t(t);
+    for (int64_t t = int64_t(tFirst), last = int64_t(tLast); t <= last; ++t) {
+        int64_t major = majorStart + t;
         int64_t minor = minorStart + direction * offset;
         if (pattern & (0x8000 >> int(t & 15))) {
             int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
@@ -341,8 +341,11 @@ void drawText(const Surface& surface, int x, int y, const char* text) {
 void traceFillpoly(int count, const int* points) {
     if (!traceOn(trace())) return;
     std::string line = "fillpoly " + std::to_string(count);
-    for (int i = 0; points && i < 2 * count; ++i) line += " " + std::to_string(points[i]);
-    line += "\n";
+    for (int i = 0; points && i < 2 * count; ++i) {
+        line += ' ';
+        line += std::to_string(points[i]);
+    }
+    line += '\n';
     std::fputs(line.c_str(), trace().file);
 }
 
