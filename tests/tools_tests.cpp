@@ -173,6 +173,24 @@ TEST(EscpPage, AStreamCutShortRendersWhatItHolds) {
     }
 }
 
+TEST(EscpPage, ArbitraryBytesGiveAPageOfTheirSizeAndNothingWorse) {
+    // Streams rich in ESC and the bit-image letters, so the interpreter meets every command cut
+    // anywhere; the sanitizers watch the memory.
+    const std::string alphabet = std::string("\x1B\x1B\x1BKLYZ*A3Jj$\\@(^&CDBb\r\n\x0C\x08\x09 x", 29) + '\0';
+    uint32_t state = 12345;
+    for (int stream = 0; stream < 200; ++stream) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes += (state >> 24) < 160 ? alphabet[(state >> 8) % alphabet.size()] : char(state >> 16);
+        }
+        EscpPage page = render(bytes);
+        ASSERT_GE(page.height, 1);
+        ASSERT_LE(page.height, escpMaxPageRows);
+        ASSERT_EQ(page.cells.size(), size_t(page.width) * page.height);
+    }
+}
+
 TEST(EscpPage, ThePaperPictureHasRoundDots) {
     EscpPage page = render(esc + "L" + std::string("\x01\x00", 2) + "\x80");
     std::vector<uint8_t> paper = escpPaperPicture(page);
@@ -647,7 +665,8 @@ TEST_F(ShowWindow, FollowsTheDisplayAndEndsWithQ) {
     Picture second = saveScreen();
     EXPECT_EQ(second.width, 720);
     EXPECT_EQ(second.height, 348);
-    if (!second.pixels.empty()) EXPECT_EQ(second.pixels[0].r, 255);
+    ASSERT_FALSE(second.pixels.empty());
+    EXPECT_EQ(second.pixels[0].r, 255);
 
     xdotool("key --window " + window + " q");
     EXPECT_EQ(waitForEnd(show, std::chrono::milliseconds(10000)), 0) << readFile(dir + "/show-stderr.txt");
