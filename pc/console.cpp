@@ -137,6 +137,13 @@ void suspendOnSignal(int) {
 
 void restoreAtExit() { consoleRestoreTerminal(); }
 
+// A signal that the program was started with ignored (nohup, a background job) stays ignored.
+void catchUnlessIgnored(int signalNumber, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    signal(signalNumber, handler);
+}
+
 // Reads what standard input has within the timeout (-1: until something comes). False when nothing came.
 bool fillBytes(Terminal& terminal, int timeoutMilliseconds) {
     if (terminal.inputEnded || terminal.byteCount >= static_cast<int>(sizeof terminal.bytes)) return false;
@@ -237,8 +244,8 @@ void consoleStart(Pc& pc) {
     if (!handlersInstalled) {
         handlersInstalled = true;
         atexit(restoreAtExit);
-        for (int signalNumber : restoringSignals) signal(signalNumber, restoreOnSignal);
-        signal(SIGTSTP, suspendOnSignal);
+        for (int signalNumber : restoringSignals) catchUnlessIgnored(signalNumber, restoreOnSignal);
+        catchUnlessIgnored(SIGTSTP, suspendOnSignal);
     }
     if (tcsetattr(terminal.inputFd, TCSANOW, &rawTerminal) == 0) {
         terminalRaw = 1;
