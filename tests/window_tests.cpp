@@ -304,8 +304,10 @@ protected:
         fs::copy_file(example, directory + "/object.xxx");
         int pipeFds[2];
         ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        // -fbdir keeps the screen in a file (XWD format), so a test sees what a person would.
+        fs::create_directory(directory + "/fb");
         xServer = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
-                         "-nolisten", "tcp"},
+                         "-fbdir", directory + "/fb", "-nolisten", "tcp"},
                         directory, cleanEnvironment({}), pipeFds[1]);
         close(pipeFds[1]);
         std::string number;
@@ -322,9 +324,10 @@ protected:
         stopChild(xServer);
     }
 
-    void startViewer() {
+    void startViewer(const std::string& adapter = "vga") {
         viewer = spawn({MORVEX_BIN}, directory,
-                       cleanEnvironment({"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "PC_DISPLAY=" + directory + "/display"}));
+                       cleanEnvironment({"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "PC_DISPLAY=" + directory + "/display",
+                                         "PC_ADAPTER=" + adapter}));
         // The window appears once graphics start.
         for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
             std::this_thread::sleep_for(100ms);
@@ -366,18 +369,20 @@ protected:
     }
 
     // The frame below the bar is on the screen (the title screen and the main loop show it).
-    static bool showsFrame(const Picture& picture) {
-        if (picture.width != 640 || picture.height != 480) return false;
-        for (const auto& [x, y] : {std::pair{0, 47}, {639, 47}, {0, 479}, {639, 479}, {320, 47}, {0, 300}, {639, 300}, {320, 479}})
+    static bool showsFrame(const Picture& picture, int width = 640, int height = 480) {
+        if (picture.width != width || picture.height != height) return false;
+        const int maxX = width - 1, maxY = height - 1, top = maxY / 10;
+        for (const auto& [x, y] : {std::pair{0, top}, {maxX, top}, {0, maxY}, {maxX, maxY}, {width / 2, top},
+                                   {0, height / 2}, {maxX, height / 2}, {width / 2, maxY}})
             if (!isColour(picture, x, y, 0xFFFFFF)) return false;
         return true;
     }
 
     // Waits until graphics start-up has drawn the screen and waits for its key.
-    void waitForTitle() {
+    void waitForTitle(int width = 640, int height = 480) {
         Picture picture;
         for (int attempt = 0; attempt < 60; ++attempt) {
-            if (saveScreen(picture) && showsFrame(picture)) {
+            if (saveScreen(picture) && showsFrame(picture, width, height)) {
                 xdotool("windowfocus " + windowId);  // mapped by now, so it surely takes the focus
                 std::this_thread::sleep_for(300ms);  // the title is written right after the frame
                 return;
@@ -385,6 +390,70 @@ protected:
             std::this_thread::sleep_for(200ms);
         }
         FAIL() << "the frame never appeared; stderr: " << readFile(directory + "/stderr.txt");
+    }
+
+    // The window as the X server shows it, read from the server's framebuffer file.
+    bool readWindow(Picture& picture) {
+        const std::string geometry = xdotool("getwindowgeometry " + windowId);
+        int left = 0, top = 0, width = 0, height = 0;
+        const size_t position = geometry.find("Position: "), size = geometry.find("Geometry: ");
+        if (position == std::string::npos || size == std::string::npos ||
+            std::sscanf(geometry.c_str() + position, "Position: %d,%d", &left, &top) != 2 ||
+            std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height) != 2)
+            return false;
+        const std::string screen = readFile(directory + "/fb/Xvfb_screen0");
+        auto field = [&](int index) {  // the header's 32-bit fields, most significant byte first
+            const auto* p = reinterpret_cast<const unsigned char*>(screen.data()) + 4 * index;
+            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        };
+        if (screen.size() < 100 || field(11) != 32) return false;  // 32 bits a pixel, as -screen ...x24 gives
+        const size_t start = field(0) + size_t(field(19)) * 12, rowBytes = field(12);
+        if (left < 0 || top < 0 || left + width > int(field(4)) || top + height > int(field(5))) return false;
+        if (screen.size() < start + rowBytes * field(5)) return false;
+        picture.width = width;
+        picture.height = height;
+        picture.pixels.clear();
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) {
+                const char* p = screen.data() + start + size_t(y) * rowBytes + size_t(x) * 4;  // B, G, R, unused
+                picture.pixels.push_back(Rgb{uint8_t(p[2]), uint8_t(p[1]), uint8_t(p[0])});
+            }
+        return true;
+    }
+
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    // Reads the window until every probe matches (the window shows a change within a frame or two).
+    bool windowShows(const std::vector<Probe>& probes, std::string& mismatch) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            Picture picture;
+            mismatch = "the window could not be read";
+            if (readWindow(picture)) {
+                mismatch.clear();
+                for (const Probe& probe : probes)
+                    if (probe.x >= picture.width || probe.y >= picture.height ||
+                        !isColour(picture, probe.x, probe.y, probe.rgb))
+                        mismatch += " (" + std::to_string(probe.x) + "," + std::to_string(probe.y) + ")";
+                if (mismatch.empty()) return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Presses Esc until the program ends.
+    int quitWithEsc() {
+        int status = -1;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            xdotool("key Escape");
+            if (waitForExit(viewer, 3000ms, status)) {
+                viewer = -1;
+                return status;
+            }
+        }
+        return -1;
     }
 
     std::string output() { return readFile(directory + "/stdout.txt") + readFile(directory + "/stderr.txt"); }
@@ -408,10 +477,6 @@ TEST_F(RealWindow, ShowsTheScreenTakesKeysAndClicksAndSavesPrtSc) {
     ASSERT_TRUE(saveScreen(picture));
     EXPECT_TRUE(showsFrame(picture));
     // The bar: white outer outlines, light grey inner ones, blue insides, in both rows and at both ends.
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-    };
     const Probe bar[] = {
         {0, 1, 0xFFFFFF},   {63, 21, 0xFFFFFF},  {2, 3, 0xAAAAAA},   {4, 4, 0x0000AA},
         {0, 23, 0xFFFFFF},  {2, 25, 0xAAAAAA},   {4, 26, 0x0000AA},  {576, 1, 0xFFFFFF},
@@ -444,4 +509,27 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheViewerAsEscHeldDown) {
     ASSERT_TRUE(waitForExit(viewer, 20000ms, status)) << "still running; stderr: " << readFile(directory + "/stderr.txt");
     viewer = -1;
     EXPECT_EQ(status, 0) << output();
+}
+
+TEST_F(RealWindow, CgaIsStretchedToFourByThreeInBlackAndWhiteAndLetterboxed) {
+    startViewer("cga");
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle(640, 200);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr uint32_t white = 0xFFFFFF, black = 0x000000;
+    std::string mismatch;
+    // 640x200 in a 640x480 window: each mode row is 2.4 window rows; the frame's top (row 19)
+    // lands on rows 46-47 and its bottom (row 199) on 478-479; light grey and white are white,
+    // the blue of the buttons black.
+    EXPECT_TRUE(windowShows({{0, 47, white}, {320, 47, white}, {320, 44, black}, {0, 479, white},
+                             {639, 479, white}, {639, 300, white}, {2, 8, white}, {4, 10, black}},
+                            mismatch))
+        << "wrong pixels at" << mismatch;
+    // Wider than 4:3: black bars left and right, the screen 640 wide in the middle.
+    xdotool("windowsize " + windowId + " 800 480");
+    EXPECT_TRUE(windowShows({{40, 240, black}, {79, 240, black}, {80, 240, white}, {719, 240, white},
+                             {720, 240, black}, {760, 240, black}, {80, 479, white}},
+                            mismatch))
+        << "wrong pixels at" << mismatch;
+    EXPECT_EQ(quitWithEsc(), 0) << output();
 }

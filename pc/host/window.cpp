@@ -67,6 +67,8 @@ bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; 
 // What SDL and the session bus keep for the life of the process (per-thread error buffers,
 // bus connections) is theirs, not ours: the leak checker is told so, and stays on for our code.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n"; }
+// ...and keeps quiet about having used them, so standard error holds the program's own lines.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 struct HostWindow {
     DisplayMemory display;  // the program's mapping, read but never written here
