@@ -409,7 +409,7 @@ void initgraph(int* driver, int* mode, const char*) {
     traceCall(trace(), "initgraph", {*driver, *mode});
     const AdapterEntry* entry = nullptr;
     int result = initResult(*driver, *mode, entry);
-    if (result == grOk && context.pc->settings.video == VideoOut::window) {
+    if (result == grOk && !context.modeOn && context.pc->settings.video == VideoOut::window) {
         std::string error;
         if (!hostOpen(*context.pc, context.pc->programName, error)) {
             std::fprintf(stderr, "%s: no window for the graphics screen: %s\n", context.pc->programName,

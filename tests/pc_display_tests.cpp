@@ -154,6 +154,17 @@ TEST(DisplayFile, HostilePathsAreRefusedOrReplaced) {
     EXPECT_FALSE(displayOpen(display, fifo, error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
+    // Another user's file is neither used nor removed (only root can make one here).
+    if (geteuid() == 0) {
+        std::string foreign = dir + "/foreign";
+        writeFile(foreign, std::string(displayFileSize, '\0'));
+        chmod(foreign.c_str(), 0600);
+        ASSERT_EQ(chown(foreign.c_str(), 4321, 4321), 0);
+        EXPECT_FALSE(displayOpen(display, foreign, error));
+        EXPECT_NE(error.find("another user"), std::string::npos) << error;
+        EXPECT_TRUE(std::filesystem::exists(foreign));
+    }
+
     std::string missingDir = dir + "/no/such/dir/display";
     EXPECT_FALSE(displayOpen(display, missingDir, error));
     EXPECT_FALSE(error.empty());
