@@ -38,7 +38,19 @@ const char* lookup(const Environment& env, const char* name) {
     return nullptr;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Control characters are written as escapes, so a value with a line break still gives one line.
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (u < 0x20 || u == 0x7F) out += std::string("\\x") + hex[u >> 4] + hex[u & 15];
+        else out += c;
+    }
+    return out + "\"";
+}
 
 std::string badValue(const char* variable, std::string_view value, const char* takes) {
     return std::string(variable) + "=" + quoted(value) + " is not valid: it takes " + takes;
