@@ -1,0 +1,45 @@
+// An input script's text through the parser and then the engine, answering a stream of key
+// tests, key reads and button reads chosen by the input itself until the script ends.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/pc.h"
+
+namespace {
+
+constexpr int queryLimit = 4096;
+
+// The invariants of the buffer and the pointer that every query must keep.
+void checkMachine(const Pc& pc) {
+    if (pc.keyboard.count < 0 || pc.keyboard.count > keyboardSlots) __builtin_trap();
+    if (pc.mouse.x < 0 || pc.mouse.x > pc.mouse.maxX || pc.mouse.y < 0 || pc.mouse.y > pc.mouse.maxY) __builtin_trap();
+    if (pc.script.next > pc.script.lines.size()) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    static Pc pc;  // large; reset field by field below
+    pc = Pc{};
+    pc.mouse.installed = size % 2 == 0;  // with and without a mouse driver
+    std::string error;
+    if (!scriptParse(pc.script, text, "fuzz.script", error)) {
+        if (error.empty()) __builtin_trap();  // a refused script always says why
+        return 0;
+    }
+    // No display memory: a snap line stops the run with its reason and writes nothing.
+    std::string stop;
+    for (int k = 0; k < queryLimit && stop.empty(); ++k) {
+        uint8_t choice = size ? data[size_t(k) % size] : 0;
+        switch ((choice + k) % 3) {
+        case 0: scriptAnswerKeyTest(pc, stop); break;
+        case 1: scriptAnswerKeyRead(pc, stop); break;
+        default: scriptAnswerButtonRead(pc, stop); break;
+        }
+        checkMachine(pc);
+    }
+    return 0;
+}
