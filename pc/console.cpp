@@ -339,7 +339,9 @@ void consoleWaitSeconds(Pc& pc, int seconds) {
 void consoleExit(Pc& pc, int status) {
     consoleRestoreTerminal();
     fflush(stdout);
-    traceClose(pc.trace);
+    if (!traceClose(pc.trace))
+        fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
+                pc.settings.tracePath.c_str());
     hostClose(pc);
     displayClose(pc.display);
     std::exit(status);

@@ -45,8 +45,8 @@ bool scriptKeyTest(Pc& pc);
 int scriptKeyRead(Pc& pc);
 void scriptButtonRead(Pc& pc);
 
-// The same queries without ending the run: when the run must end, stop is set to the message
-// and the query has no effect (a key read then gives -1).
+// The same queries without ending the run: when the run must end there, stop is set to the
+// message, and the answer is to be ignored (a key read then gives -1).
 bool scriptAnswerKeyTest(Pc& pc, std::string& stop);
 int scriptAnswerKeyRead(Pc& pc, std::string& stop);
 void scriptAnswerButtonRead(Pc& pc, std::string& stop);

@@ -117,6 +117,12 @@ std::string defaultDisplayPath(const Environment& env) {
     return "/tmp/pc-display-" + std::to_string(getuid());
 }
 
+SettingsResult failure(std::string error) {
+    SettingsResult result;
+    result.error = std::move(error);
+    return result;
+}
+
 }  // namespace
 
 const char* adapterName(Adapter adapter) {
@@ -138,10 +144,6 @@ void adapterScreenMax(Adapter adapter, int& maxX, int& maxY) {
 SettingsResult parseSettings(const Environment& env) {
     SettingsResult result;
     Settings& s = result.settings;
-    auto fail = [&](std::string error) {
-        result.error = std::move(error);
-        return result;
-    };
 
     if (const char* value = lookup(env, "PC_ADAPTER")) {
         bool known = false;
@@ -151,20 +153,20 @@ SettingsResult parseSettings(const Environment& env) {
                 known = true;
             }
         if (!known)
-            return fail(badValue("PC_ADAPTER", value,
+            return failure(badValue("PC_ADAPTER", value,
                                  "vga, mcga, ega, ega64, egamono, cga, herc, ibm8514, att400, pc3270 or none"));
     }
 
     if (const char* value = lookup(env, "PC_VIDEO")) {
         if (std::string_view(value) == "window") s.video = VideoOut::window;
         else if (std::string_view(value) == "none") s.video = VideoOut::none;
-        else return fail(badValue("PC_VIDEO", value, "window or none"));
+        else return failure(badValue("PC_VIDEO", value, "window or none"));
     }
 
     if (const char* value = lookup(env, "PC_MOUSE")) {
         if (std::string_view(value) == "0") s.mouseInstalled = false;
         else if (std::string_view(value) == "1") s.mouseInstalled = true;
-        else return fail(badValue("PC_MOUSE", value, "0 (no mouse driver) or 1 (a mouse, the default)"));
+        else return failure(badValue("PC_MOUSE", value, "0 (no mouse driver) or 1 (a mouse, the default)"));
     }
 
     if (const char* value = lookup(env, "PC_SCRIPT")) s.scriptPath = value;
@@ -177,7 +179,7 @@ SettingsResult parseSettings(const Environment& env) {
         for (std::string_view item : splitCommas(value)) {
             uint16_t word;
             if (!parseHexWord(trimBlanks(item), word))
-                return fail(badValue("PC_LPT1_STATUS", value,
+                return failure(badValue("PC_LPT1_STATUS", value,
                                      "a comma-separated list of hexadecimal AX values of 1 to 4 digits, e.g. 9000,2800"));
             s.lpt1Status.push_back(word);
         }
@@ -192,9 +194,9 @@ SettingsResult parseSettings(const Environment& env) {
             LptFault fault{};
             if (colon == std::string_view::npos || !parseUnit(item.substr(0, colon), fault.unit) ||
                 !parseDosError(item.substr(colon + 1), fault.dosError))
-                return fail(badValue("PC_LPT1_FAULTS", value, takes));
+                return failure(badValue("PC_LPT1_FAULTS", value, takes));
             for (const LptFault& earlier : s.lpt1Faults)
-                if (earlier.unit == fault.unit) return fail(badValue("PC_LPT1_FAULTS", value, takes));
+                if (earlier.unit == fault.unit) return failure(badValue("PC_LPT1_FAULTS", value, takes));
             s.lpt1Faults.push_back(fault);
         }
     }

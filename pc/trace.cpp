@@ -30,10 +30,12 @@ bool traceOpen(Trace& trace, const std::string& path, std::string& error) {
     return true;
 }
 
-void traceClose(Trace& trace) {
-    if (!trace.file) return;
-    fclose(trace.file);
+bool traceClose(Trace& trace) {
+    if (!trace.file) return true;
+    bool complete = ferror(trace.file) == 0;
+    if (fclose(trace.file) != 0) complete = false;
     trace.file = nullptr;
+    return complete;
 }
 
 void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> args) {

@@ -12,7 +12,8 @@ struct Trace {
 };
 
 bool traceOpen(Trace& trace, const std::string& path, std::string& error);
-void traceClose(Trace& trace);
+// False when some line could not be written (a full disk): the trace is not complete.
+bool traceClose(Trace& trace);
 inline bool traceOn(const Trace& trace) { return trace.file != nullptr; }
 
 // "name A B C"

@@ -108,7 +108,12 @@ TEST(Trace, LinesAndEscapedTexts) {
     traceText(trace, "outtextxy", {5, 10}, "say \"hi\" \\ back");
     EXPECT_EQ(readFile(path),  // each line is out as soon as it ends
               "line -1000 0 639 32767\ncleardevice\nregisterbgidriver CGA\nouttextxy 5 10 \"say \\\"hi\\\" \\\\ back\"\n");
-    traceClose(trace);
+    EXPECT_TRUE(traceClose(trace));
+
+    Trace full;  // a disk that fills up: the loss is reported at the end
+    ASSERT_TRUE(traceOpen(full, "/dev/full", error));
+    traceCall(full, "delay", {5});
+    EXPECT_FALSE(traceClose(full));
 
     Trace unwritable;
     EXPECT_FALSE(traceOpen(unwritable, "/nonexistent-dir/trace.txt", error));
