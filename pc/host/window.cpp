@@ -121,8 +121,10 @@ void present(Screen& screen) {
             screen.textureHeight = frame.height;
         }
         if (screen.texture != nullptr) {
+            uint32_t colours[16];
+            for (uint8_t colour = 0; colour < 16; ++colour) colours[colour] = colourOf(colour, frame.twoColour);
             screen.colours.resize(frame.pixels.size());
-            for (size_t i = 0; i < frame.pixels.size(); ++i) screen.colours[i] = colourOf(frame.pixels[i], frame.twoColour);
+            for (size_t i = 0; i < frame.pixels.size(); ++i) screen.colours[i] = colours[frame.pixels[i] & 0x0F];
             SDL_UpdateTexture(screen.texture, nullptr, screen.colours.data(), frame.width * int(sizeof(uint32_t)));
             int outputWidth = 0, outputHeight = 0;
             SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
