@@ -173,9 +173,9 @@ void dropBytes(Terminal& terminal, int count) {
     terminal.byteCount -= count;
 }
 
-// The next key from the terminal or standard input; false at the end of input, or when
-// nothing is there and wait is false.
-bool terminalNextKey(Terminal& terminal, bool wait, Key& key) {
+// The next key from the terminal or standard input, waiting for one up to the timeout
+// (-1: until one comes); false at the end of input or when none came.
+bool terminalNextKey(Terminal& terminal, int timeoutMilliseconds, Key& key) {
     while (true) {
         if (terminal.byteCount > 0) {
             bool full = terminal.byteCount >= static_cast<int>(sizeof terminal.bytes);
@@ -194,7 +194,7 @@ bool terminalNextKey(Terminal& terminal, bool wait, Key& key) {
             continue;
         }
         if (terminal.inputEnded) return false;
-        if (!fillBytes(terminal, wait ? -1 : 0) && !wait) return false;
+        if (!fillBytes(terminal, timeoutMilliseconds) && timeoutMilliseconds >= 0) return false;
     }
 }
 
@@ -279,8 +279,12 @@ bool consoleKeyTest(Pc& pc) {
         break;
     }
     if (keyboardWaiting(pc.keyboard)) return true;
+    // An idle loop of key tests, drawing nothing, waits a millisecond a test instead of spinning a core.
+    uint32_t generation = displayGeneration(pc.display);
+    int timeout = generation == pc.terminal.lastGeneration ? 1 : 0;
+    pc.terminal.lastGeneration = generation;
     Key key{};
-    if (terminalNextKey(pc.terminal, false, key)) {
+    if (terminalNextKey(pc.terminal, timeout, key)) {
         keyboardPut(pc.keyboard, key);
         return true;
     }
@@ -304,7 +308,7 @@ int consoleKeyRead(Pc& pc) {
     if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
     fflush(stdout);
     Key key{};
-    if (!terminalNextKey(pc.terminal, true, key)) return escKey.ascii;  // the end of input reads as Esc
+    if (!terminalNextKey(pc.terminal, -1, key)) return escKey.ascii;  // the end of input reads as Esc
     keyboardPut(pc.keyboard, key);
     return keyboardRead(pc.keyboard);
 }

@@ -24,6 +24,7 @@ struct Terminal {
     bool inputEnded = false;   // the end of standard input was seen
     uint8_t bytes[64] = {};    // bytes read but not yet decoded into keys
     int byteCount = 0;
+    uint32_t lastGeneration = 0;  // display memory's change count at the previous key test
 };
 
 struct Pc {
