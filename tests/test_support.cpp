@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,19 +12,23 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
 namespace {
 
-// The child gets the parent's environment minus every PC_* and windir variable, plus the extras,
-// so a developer's own settings never leak into a test.
+// The child gets the parent's environment minus every machine setting, windir and display
+// variable, plus the extras, so a developer's own settings never leak into a test.
 std::vector<std::string> childEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
-        if (text.rfind("PC_", 0) == 0 || text.rfind("windir=", 0) == 0 || text.rfind("WINDIR=", 0) == 0) continue;
-        env.push_back(text);
+        bool drop = false;
+        for (const char* name : {"PC_", "windir=", "WINDIR=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+                                 "XAUTHORITY="})
+            drop = drop || text.rfind(name, 0) == 0;
+        if (!drop) env.push_back(text);
     }
     for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
     return env;
@@ -111,4 +116,62 @@ std::string makeTempDir(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+pid_t startProgram(const std::vector<std::string>& args, const std::string& directory,
+                   const std::vector<std::pair<std::string, std::string>>& env, const std::string& log, int keepFd) {
+    std::vector<std::string> envText = childEnvironment(env);
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open((directory + "/" + log + "-stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int err = open((directory + "/" + log + "-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+int waitForEnd(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+}
+
+void stopProgram(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (waitForEnd(pid, std::chrono::milliseconds(3000)) < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "";
+    std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    server = startProgram(args, directory, {}, "xvfb", fds[1]);
+    close(fds[1]);
+    // Xvfb writes its display number to the descriptor once it takes connections.
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
 }

@@ -1,5 +1,8 @@
 #pragma once
 // Helpers of the black-box tests: run a program with an environment, read files.
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,3 +19,15 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 // A fresh empty directory under the test's temporary folder.
 std::string makeTempDir(const std::string& name);
+
+// Starts a program in the background with standard input empty and its output appended to
+// LOG-stdout.txt and LOG-stderr.txt in the directory; keepFd stays open across the exec.
+pid_t startProgram(const std::vector<std::string>& args, const std::string& directory,
+                   const std::vector<std::pair<std::string, std::string>>& env, const std::string& log,
+                   int keepFd = -1);
+// The exit status, or -1 when the program has not ended within the time.
+int waitForEnd(pid_t pid, std::chrono::milliseconds limit);
+// Ends a program started in the background (TERM, then KILL) and forgets it.
+void stopProgram(pid_t& pid);
+// A virtual X server on a display number it picks itself; "" when it did not start.
+std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server);

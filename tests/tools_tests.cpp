@@ -523,76 +523,12 @@ TEST(RoundTrip, AHerculesPicturePrintsTurnedAQuarterTurnClockwise) {
 
 // ---- pc-display show, in a real window on a virtual X server ----
 
-extern "C" char** environ;
-
-// Starts a program with its standard output and error in files of the directory.
-pid_t startProgram(const std::vector<std::string>& args, const std::string& dir, const std::vector<std::string>& extra,
-                   int keepFd = -1) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        bool drop = text.rfind("PC_", 0) == 0;
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="})
-            drop = drop || text.rfind(name, 0) == 0;
-        if (!drop) env.push_back(text);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open((dir + "/show-stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    int err = open((dir + "/show-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
-// The exit status, or -1 when the program has not ended within the time.
-int waitForEnd(pid_t pid, std::chrono::milliseconds limit) {
-    for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += std::chrono::milliseconds(50)) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-void stopProgram(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (waitForEnd(pid, std::chrono::milliseconds(3000)) < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
-
 class ShowWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = makeTempDir("pc-display-show");
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        xServer = startProgram({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                "-nolisten", "tcp"},
-                               dir, {}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display = ":" + number;
+        display = startXServer(dir, {"-screen", "0", "1024x768x24"}, xServer);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     }
     void TearDown() override {
         stopProgram(show);
@@ -612,7 +548,8 @@ protected:
 
     void startShow() {
         show = startProgram({pcDisplay, "show"}, dir,
-                            {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "PC_DISPLAY=" + dir + "/display"});
+                            {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"PC_DISPLAY", dir + "/display"}},
+                            "show");
         for (int attempt = 0; attempt < 200 && window.empty(); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             window = xdotool("search --name '^pc-display$'");

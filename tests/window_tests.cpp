@@ -235,66 +235,6 @@ TEST(HostDispatch, ViewerWithoutDisplayFailsWithItsOwnMessageAndTheReason) {
 
 namespace {
 
-bool waitForExit(pid_t pid, std::chrono::milliseconds limit, int& status) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int raw = 0;
-        if (waitpid(pid, &raw, WNOHANG) == pid) {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return true;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
-void stopChild(pid_t& pid) {
-    if (pid <= 0) return;
-    int status = 0;
-    kill(pid, SIGTERM);
-    if (!waitForExit(pid, 3000ms, status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
-
-// The environment of a child: the test's own minus every display and PC_* setting, plus `extra`.
-std::vector<std::string> cleanEnvironment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        bool drop = text.rfind("PC_", 0) == 0 || text.rfind("windir=", 0) == 0 || text.rfind("WINDIR=", 0) == 0;
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="})
-            drop = drop || text.rfind(name, 0) == 0;
-        if (!drop) env.push_back(text);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-// Starts a program with standard input empty and its output in files of the directory.
-pid_t spawn(const std::vector<std::string>& args, const std::string& directory, const std::vector<std::string>& env,
-            int keepFd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open((directory + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int err = open((directory + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
 // A virtual X server of our own on a display number it picks itself, and the viewer on it.
 class RealWindow : public ::testing::Test {
 protected:
@@ -302,39 +242,29 @@ protected:
         directory = makeTempDir("window");
         const fs::path example = fs::path(SOURCE_DIR) / "examples/cube/object.xxx";
         fs::copy_file(example, directory + "/object.xxx");
-        int pipeFds[2];
-        ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
         // -fbdir keeps the screen in a file (XWD format), so a test sees what a person would.
         fs::create_directory(directory + "/fb");
-        xServer = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
-                         "-fbdir", directory + "/fb", "-nolisten", "tcp"},
-                        directory, cleanEnvironment({}), pipeFds[1]);
-        close(pipeFds[1]);
-        std::string number;
-        pollfd ready{pipeFds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&ready, 1, 20000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(pipeFds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display = ":" + number;
+        display = startXServer(directory, {"-screen", "0", "1280x1024x24", "-fbdir", directory + "/fb"}, xServer);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     }
 
     void TearDown() override {
-        stopChild(viewer);
-        stopChild(xServer);
+        stopProgram(viewer);
+        stopProgram(xServer);
     }
 
     void startViewer(const std::string& adapter = "vga") {
-        viewer = spawn({MORVEX_BIN}, directory,
-                       cleanEnvironment({"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "PC_DISPLAY=" + directory + "/display",
-                                         "PC_ADAPTER=" + adapter}));
+        viewer = startProgram({MORVEX_BIN}, directory,
+                              {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"PC_DISPLAY", directory + "/display"},
+                               {"PC_ADAPTER", adapter}},
+                              "morvex");
         // The window appears once graphics start.
         for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
             std::this_thread::sleep_for(100ms);
             windowId = xdotool("search --name '^morvex$'");
             windowId = windowId.substr(0, windowId.find('\n'));
         }
-        ASSERT_FALSE(windowId.empty()) << "no window; stderr: " << readFile(directory + "/stderr.txt");
+        ASSERT_FALSE(windowId.empty()) << "no window; stderr: " << readFile(directory + "/morvex-stderr.txt");
         xdotool("windowfocus " + windowId);
     }
 
@@ -389,7 +319,7 @@ protected:
             }
             std::this_thread::sleep_for(200ms);
         }
-        FAIL() << "the frame never appeared; stderr: " << readFile(directory + "/stderr.txt");
+        FAIL() << "the frame never appeared; stderr: " << readFile(directory + "/morvex-stderr.txt");
     }
 
     // The window as the X server shows it, read from the server's framebuffer file.
@@ -448,7 +378,7 @@ protected:
         int status = -1;
         for (int attempt = 0; attempt < 10; ++attempt) {
             xdotool("key Escape");
-            if (waitForExit(viewer, 3000ms, status)) {
+            if ((status = waitForEnd(viewer, 3000ms)) >= 0) {
                 viewer = -1;
                 return status;
             }
@@ -456,7 +386,7 @@ protected:
         return -1;
     }
 
-    std::string output() { return readFile(directory + "/stdout.txt") + readFile(directory + "/stderr.txt"); }
+    std::string output() { return readFile(directory + "/morvex-stdout.txt") + readFile(directory + "/morvex-stderr.txt"); }
 
     std::string directory, display, windowId;
     pid_t xServer = -1, viewer = -1;
@@ -490,12 +420,12 @@ TEST_F(RealWindow, ShowsTheScreenTakesKeysAndClicksAndSavesPrtSc) {
     bool ended = false;
     for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
         xdotool("mousemove --window " + windowId + " 610 35 click 1");
-        ended = waitForExit(viewer, 3000ms, status);
+        ended = (status = waitForEnd(viewer, 3000ms)) >= 0;
     }
-    ASSERT_TRUE(ended) << "Quit was not clicked; stderr: " << readFile(directory + "/stderr.txt");
+    ASSERT_TRUE(ended) << "Quit was not clicked; stderr: " << readFile(directory + "/morvex-stderr.txt");
     viewer = -1;
     EXPECT_EQ(status, 0) << output();
-    EXPECT_NE(readFile(directory + "/stderr.txt").find("screen saved to " + directory + "/morvex-0001.png"),
+    EXPECT_NE(readFile(directory + "/morvex-stderr.txt").find("screen saved to " + directory + "/morvex-0001.png"),
               std::string::npos);
 }
 
@@ -506,7 +436,7 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheViewerAsEscHeldDown) {
     ASSERT_FALSE(HasFatalFailure());
     xdotool("key alt+F4");  // with no window manager the window itself takes the close
     int status = -1;
-    ASSERT_TRUE(waitForExit(viewer, 20000ms, status)) << "still running; stderr: " << readFile(directory + "/stderr.txt");
+    ASSERT_TRUE((status = waitForEnd(viewer, 20000ms)) >= 0) << "still running; stderr: " << readFile(directory + "/morvex-stderr.txt");
     viewer = -1;
     EXPECT_EQ(status, 0) << output();
 }
