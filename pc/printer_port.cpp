@@ -95,13 +95,16 @@ uint16_t printerPortStatus(PrinterPort& port) {
 
 int printerPortOpen(PrinterPort& port) {
     printerPortClose(port);
-    int fd = open(port.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so a FIFO without a reader fails at once instead of holding the open;
+    // the writes block again as a printer's do.
+    int fd = open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         if (!canBeCreated(port.path)) return dosErrorFromOpenErrno(ENOENT);
         // Exclusive creation never follows a link, so nothing is made anywhere but at the path.
-        fd = open(port.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = open(port.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     }
     if (fd < 0) return dosErrorFromOpenErrno(errno);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
         int error = errno;

@@ -1,9 +1,11 @@
 #include "pc/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "pc/display_memory.h"
 #include "pc/pc.h"
@@ -251,18 +253,38 @@ bool scriptParse(Script& script, std::string_view text, const std::string& name,
 }
 
 bool scriptLoad(Script& script, const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script \"" + path + "\": " + strerror(errno);
+    // A script is read whole before the run; one that never ends (a device) must not fill memory.
+    constexpr size_t largestScript = size_t(16) << 20;
+    auto fail = [&](const std::string& reason) {
+        error = "cannot read the script \"" + path + "\": " + reason;
         return false;
+    };
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(strerror(errno));
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return fail(strerror(EISDIR));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read the script \"" + path + "\"";
-        return false;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int readErrno = errno;
+            close(fd);
+            return fail(strerror(readErrno));
+        }
+        if (got == 0) break;
+        text.append(buffer, size_t(got));
+        if (text.size() > largestScript) {
+            close(fd);
+            return fail("larger than 16 MiB");
+        }
     }
-    return scriptParse(script, text.str(), path, error);
+    close(fd);
+    return scriptParse(script, text, path, error);
 }
 
 bool scriptAnswerKeyTest(Pc& pc, std::string& stop) {

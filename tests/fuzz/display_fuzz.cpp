@@ -50,16 +50,21 @@ bool writeFileAsFound(const std::string& path, const uint8_t* data, size_t size)
     return ok;
 }
 
-// Every reader of the mapped memory, over the whole range of offsets and well beyond it.
+// Every reader of the mapped memory, at the edges of each mode's screen and well beyond them.
 void readEverything(DisplayMemory& display) {
     int width = displayWidth(display), height = displayHeight(display);
     if (width <= 0 || width > displayMaxWidth || height <= 0 || height > displayMaxHeight) __builtin_trap();
+    constexpr int edges[] = {-1, 0, 1, 199, 200, 347, 348, 349, 350, 399, 400, 479, 480, 639, 640, 719, 720, 100000};
     unsigned sum = 0;
-    for (int y = -1; y <= displayMaxHeight; y += 7)
-        for (int x = -1; x <= displayMaxWidth; x += 5) sum += displayPixel(display, x, y);
+    for (int y : edges)
+        for (int x : edges) sum += displayPixel(display, x, y);
     for (int plane = -1; plane <= 4; ++plane)
-        for (uint32_t offset = 0; offset < 80 * 490; offset += 13) sum += displayReadPlane(display, plane, offset);
-    for (uint32_t offset = 0; offset < 0x8100; offset += 11) sum += displayReadHercules(display, offset);
+        for (int row : edges)
+            for (uint32_t column : {0u, 1u, 79u, 80u})
+                sum += displayReadPlane(display, plane, uint32_t(row) * 80 + column);
+    for (uint32_t bank = 0; bank <= 4; ++bank)
+        for (uint32_t inBank : {0u, 89u, 90u, 7829u, 7830u, 0x1FFFu})
+            sum += displayReadHercules(display, bank * 0x2000 + inBank);
     sum += displayReadPlane(display, 0, 0xFFFFFFFFu) + displayReadHercules(display, 0xFFFFFFFFu);
     displayPutPixel(display, width - 1, height - 1, uint8_t(sum));
     displayPutPixel(display, width, height, 15);

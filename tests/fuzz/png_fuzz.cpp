@@ -7,9 +7,34 @@
 #include <cstdlib>
 #include <string>
 
+#include <zlib.h>
+
+#include <vector>
+
 #include "pc/png.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// Chunk checksums are made right, so that the decoder looks past them at what the chunks hold.
+std::vector<uint8_t> withChunkChecksums(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    size_t at = 8;  // after the signature
+    while (at + 12 <= bytes.size()) {
+        size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 | size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 12) break;
+        uLong crc = crc32(0, bytes.data() + at + 4, uInt(length + 4));
+        uint8_t* out = bytes.data() + at + 8 + length;
+        for (int i = 0; i < 4; ++i) out[i] = uint8_t(crc >> (24 - 8 * i));
+        at += length + 12;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    std::vector<uint8_t> file = withChunkChecksums(input, size);
+    const uint8_t* data = file.data();
     // A file in memory, read through its path like any other.
     static int fd = memfd_create("png-fuzz", MFD_CLOEXEC);
     static std::string path = "/proc/self/fd/" + std::to_string(fd);
