@@ -8,7 +8,7 @@
 #include "printer/command_text.h"
 #include "printer/volmark.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzzCommandText(const uint8_t* data, size_t size) {
     std::vector<std::string> arguments{"volmark"};
     std::string current;
     for (size_t i = 0; i < size; ++i) {
@@ -30,3 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readRoundedNumber(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
+
+// The regression tests include this file to replay kept inputs through the same entry.
+#ifndef FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzCommandText(data, size); }
+#endif

@@ -74,7 +74,7 @@ void readEverything(DisplayMemory& display) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzzDisplay(const uint8_t* data, size_t size) {
     const std::string& path = displayPath();
     if (!writeFileAsFound(path, data, size)) return 0;
     DisplayMemory display;
@@ -101,3 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+// The regression tests include this file to replay kept inputs through the same entry.
+#ifndef FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzDisplay(data, size); }
+#endif

@@ -5,7 +5,7 @@
 
 #include "viewer/shell/model_loader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzzModel(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ModelParse parse = parseModel(dosText(bytes));
     // What the viewer relies on afterwards: the members kept are those counted, within the limits.
@@ -16,3 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadWarning(parse, "object.xxx");
     return 0;
 }
+
+// The regression tests include this file to replay kept inputs through the same entry.
+#ifndef FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzModel(data, size); }
+#endif

@@ -32,7 +32,7 @@ std::vector<uint8_t> withChunkChecksums(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+int fuzzPng(const uint8_t* input, size_t size) {
     std::vector<uint8_t> file = withChunkChecksums(input, size);
     const uint8_t* data = file.data();
     // A file in memory, read through its path like any other.
@@ -49,3 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     }
     return 0;
 }
+
+// The regression tests include this file to replay kept inputs through the same entry.
+#ifndef FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzPng(data, size); }
+#endif

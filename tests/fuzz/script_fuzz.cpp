@@ -20,7 +20,7 @@ void checkMachine(const Pc& pc) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzzScript(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     static Pc pc;  // large; reset field by field below
     pc = Pc{};
@@ -43,3 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+// The regression tests include this file to replay kept inputs through the same entry.
+#ifndef FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzScript(data, size); }
+#endif
