@@ -1,19 +1,95 @@
-// The model file's bytes through the loader's parser, as the viewer reads object.xxx.
+// The model file's bytes through the loader's parser, as the viewer reads object.xxx, and on
+// through the geometry of a few frames in a view state that the commands can reach. The last
+// bytes of the input, which the parser never reaches after the last member, give the speeds
+// and offsets of that view.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "viewer/shell/model_loader.h"
+#include "viewer/view/face_search.h"
+#include "viewer/view/frame_drawing.h"
+#include "viewer/view/projection.h"
+#include "viewer/view/vertex_build.h"
+
+namespace {
+
+constexpr int viewBytes = 24;         // twelve 16-bit values at the end of the input
+constexpr int frames = 3;
+constexpr int faceCheckLines = 40;    // the plain face search is cubic: only small frames are compared
+constexpr int faceCheckLimit = 4096;  // coinciding lines make endless faces: the first ones are compared
+
+int16_t valueAt(const uint8_t* data, size_t size, int k) {
+    const uint8_t* at = data + size - viewBytes + 2 * k;
+    return static_cast<int16_t>(static_cast<uint16_t>(at[0] | at[1] << 8));
+}
+
+// Speeds, moves, offsets and drift as commands and frames leave them: clamped, angles in 0..359.
+void takeView(ViewState& view, const uint8_t* data, size_t size) {
+    int16_t* clamped[] = {&view.spinY, &view.spinZ, &view.spinX,     &view.moveX,   &view.moveY,
+                          &view.moveZ, &view.offsetX, &view.offsetY, &view.offsetZ};
+    for (int k = 0; k < 9; ++k) *clamped[k] = clampView(valueAt(data, size, k));
+    int16_t* angles[] = {&view.angleY, &view.angleZ, &view.angleX};
+    for (int k = 0; k < 3; ++k) *angles[k] = static_cast<int16_t>(static_cast<uint16_t>(valueAt(data, size, 9 + k)) % 360);
+}
+
+void checkSameFaces(const DrawState& draw) {
+    if (draw.drawCount > faceCheckLines) return;
+    auto fast = std::make_unique<FastFaceSearch>();
+    DirectFaceSearch direct;
+    startFastFaceSearch(*fast, draw.slots, draw.drawCount);
+    startDirectFaceSearch(direct, draw.slots, draw.drawCount);
+    std::vector<Face> a(faceCheckLimit), b(faceCheckLimit);
+    int gotA = nextFastFaces(*fast, a.data(), faceCheckLimit);
+    int gotB = nextDirectFaces(direct, b.data(), faceCheckLimit);
+    if (gotA != gotB) __builtin_trap();
+    for (int f = 0; f < gotA; ++f)
+        for (int c = 0; c < 3; ++c)
+            if (a[f].corner[c].x != b[f].corner[c].x || a[f].corner[c].y != b[f].corner[c].y) __builtin_trap();
+}
+
+// The frames that the main loop draws, without drawing: the slots hold what drawModel stores.
+void runFrames(const Model& model, const uint8_t* data, size_t size) {
+    auto viewer = std::make_unique<Viewer>();
+    viewer->maxX = 639;
+    viewer->maxY = 479;
+    viewer->model = model;
+    allocateVertexStorage(*viewer);
+    buildTrigTables(viewer->trig);
+    buildVertexTables(*viewer);
+    resetView(*viewer);
+    if (size >= viewBytes) takeView(viewer->view, data, size);
+    VertexTables& vertices = viewer->vertices;
+    DrawState& draw = viewer->draw;
+    for (int frame = 0; frame < frames; ++frame) {
+        projectVertices(*viewer, advanceView(*viewer));
+        buildDrawList(*viewer);
+        sortDrawList(*viewer);
+        if (draw.drawCount < 0 || draw.drawCount > viewer->model.memberCount) __builtin_trap();
+        for (int s = 0; s < draw.drawCount; ++s) {
+            int16_t member = draw.drawList[s];
+            if (member < 0 || member >= viewer->model.memberCount) __builtin_trap();
+            const ProjectedPoint& end = vertices.projected.at(vertices.endVertex[member]);
+            const ProjectedPoint& start = vertices.projected.at(vertices.startVertex[member]);
+            draw.slots[s] = {end.x, end.y, start.x, start.y, true};
+        }
+    }
+    checkSameFaces(draw);
+}
+
+}  // namespace
 
 int fuzzModel(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ModelParse parse = parseModel(dosText(bytes));
-    // What the viewer relies on afterwards: the members kept are those counted, within the limits.
-    if (parse.outcome == LoadOutcome::loaded) {
-        if (parse.model.memberCount != static_cast<int16_t>(parse.model.members.size())) __builtin_trap();
-        if (parse.model.nodeCount > nodeLimit || parse.model.memberCount > memberLimit) __builtin_trap();
-    }
     loadWarning(parse, "object.xxx");
+    if (parse.outcome != LoadOutcome::loaded) return 0;
+    // What the viewer relies on afterwards: the members kept are those counted, within the limits.
+    if (parse.model.memberCount != static_cast<int16_t>(parse.model.members.size())) __builtin_trap();
+    if (parse.model.nodeCount > nodeLimit || parse.model.memberCount > memberLimit) __builtin_trap();
+    runFrames(parse.model, data, size);
     return 0;
 }
 
