@@ -30,13 +30,6 @@ constexpr AdapterModes adapterModes[] = {
     {Adapter::none,    {}},
 };
 
-// Adapter names as PC_ADAPTER spells them.
-const char* adapterLabel(Adapter adapter) {
-    constexpr const char* labels[] = {"vga", "mcga", "ega", "ega64", "egamono", "cga", "herc", "ibm8514", "att400", "pc3270", "none"};
-    auto index = static_cast<size_t>(adapter);
-    return index < sizeof labels / sizeof labels[0] ? labels[index] : "unknown";
-}
-
 void drawCell(DisplayMemory& display, int column, int row, unsigned char character) {
     int width = displayWidth(display);
     int height = displayHeight(display);
@@ -85,7 +78,7 @@ bool adapterHasMode(Adapter adapter, uint8_t mode) {
 bool videoSetMode(DisplayMemory& display, Adapter adapter, uint8_t mode, std::string& error) {
     if (!adapterHasMode(adapter, mode)) {
         char text[96];
-        std::snprintf(text, sizeof text, "the %s display adapter has no video mode %02Xh", adapterLabel(adapter), mode);
+        std::snprintf(text, sizeof text, "the %s display adapter has no video mode %02Xh", adapterName(adapter), mode);
         error = text;
         return false;
     }
