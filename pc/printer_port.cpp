@@ -47,13 +47,21 @@ bool canBeCreated(const std::string& path) {
     return access(directoryOf(path).c_str(), W_OK | X_OK) == 0;
 }
 
-uint16_t realStatus(const std::string& path) {
+uint16_t realStatus(PrinterPort& port) {
+    const std::string& path = port.path;
     if (path.empty()) return printerAbsent;
     // Non-blocking, so neither a FIFO without a reader nor a slow device can hold the test.
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT && canBeCreated(path) ? printerReady : printerAbsent;
     struct stat info;
-    bool usb = fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == usbPrinterMajor;
+    bool statted = fstat(fd, &info) == 0;
+    if (statted && S_ISFIFO(info.st_mode)) {
+        // Closing the last writer would end the reader's stream before the print begins.
+        if (port.heldPipe >= 0) close(port.heldPipe);
+        port.heldPipe = fd;
+        return printerReady;
+    }
+    bool usb = statted && S_ISCHR(info.st_mode) && major(info.st_rdev) == usbPrinterMajor;
     int linuxStatus = 0;
     uint16_t status = printerReady;
     if (ioctl(fd, LPGETSTATUS, &linuxStatus) == 0) {
@@ -80,6 +88,7 @@ bool faultFor(const PrinterPort& port, uint32_t unit, int& dosError) {
 void printerPortInit(PrinterPort& port, const Settings& settings) {
     port.path = settings.lpt1Path;
     port.fd = -1;
+    port.heldPipe = -1;
     port.statusAnswers = settings.lpt1Status;
     port.statusAnswersUsed = 0;
     port.faults = settings.lpt1Faults;
@@ -90,14 +99,16 @@ void printerPortInit(PrinterPort& port, const Settings& settings) {
 
 uint16_t printerPortStatus(PrinterPort& port) {
     if (port.statusAnswersUsed < port.statusAnswers.size()) return port.statusAnswers[port.statusAnswersUsed++];
-    return realStatus(port.path);
+    return realStatus(port);
 }
 
 int printerPortOpen(PrinterPort& port) {
+    int held = port.heldPipe;
+    port.heldPipe = -1;
     printerPortClose(port);
     // Non-blocking, so a FIFO without a reader fails at once instead of holding the open;
     // the writes block again as a printer's do.
-    int fd = open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = held >= 0 ? held : open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         if (!canBeCreated(port.path)) return dosErrorFromOpenErrno(ENOENT);
         // Exclusive creation never follows a link, so nothing is made anywhere but at the path.
@@ -134,7 +145,9 @@ int printerPortWrite(PrinterPort& port, const uint8_t* bytes, size_t size, size_
 
 void printerPortClose(PrinterPort& port) {
     if (port.fd >= 0) close(port.fd);
+    if (port.heldPipe >= 0) close(port.heldPipe);
     port.fd = -1;
+    port.heldPipe = -1;
 }
 
 uint16_t biosStatusFromLinux(uint8_t linuxStatus, bool usbPrinter) {

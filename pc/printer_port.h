@@ -29,6 +29,7 @@ enum : int {
 struct PrinterPort {
     std::string path;
     int fd = -1;
+    int heldPipe = -1;                    // a FIFO opened by the readiness test, kept for the channel
     std::vector<uint16_t> statusAnswers;  // given answers of the first readiness tests
     size_t statusAnswersUsed = 0;
     std::vector<LptFault> faults;         // write unit N fails with a DOS error

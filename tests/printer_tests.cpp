@@ -1,7 +1,9 @@
 // volmark and its devices: the command text, the printer port, the video BIOS, and whole
 // runs of the real program against a prepared display and a capture file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +181,31 @@ TEST(PrinterPort, DevicesWithoutAStatusAnswerReady) {
     ASSERT_EQ(printerPortOpen(full), 0);
     EXPECT_EQ(writeText(full, "x"), 27);  // a full device is a printer out of paper
     printerPortClose(full);
+}
+
+TEST(PrinterPort, APipesReaderSeesOneStreamFromTheReadinessTestToTheEnd) {
+    std::string path = makeTempDir("port-fifo") + "/lpt1";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto hungUp = [&] {
+        pollfd poller{reader, POLLIN, 0};
+        return poll(&poller, 1, 0) == 1 && (poller.revents & POLLHUP) != 0;
+    };
+    // A reader such as a spooler stops at the first end of its stream: the readiness test
+    // must not give it one before the print has begun.
+    PrinterPort port = portOn(path);
+    EXPECT_EQ(printerPortStatus(port), 0x9000);
+    EXPECT_FALSE(hungUp());
+    ASSERT_EQ(printerPortOpen(port), 0);
+    EXPECT_EQ(writeText(port, "\x1b@"), 0);
+    EXPECT_FALSE(hungUp());
+    printerPortClose(port);
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 2);
+    EXPECT_EQ(std::string(got, 2), "\x1b@");
+    EXPECT_TRUE(hungUp());
+    close(reader);
 }
 
 TEST(PrinterPort, FaultySettingsAnswerInTurnAndFailCountedUnits) {
