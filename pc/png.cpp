@@ -1,12 +1,15 @@
 #include "pc/png.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "pc/file_policy.h"
 
 // The 16 colours: each channel at one of the levels 00h, 55h, AAh, FFh; brown is AA5500h.
 //                                   r     g     b
@@ -146,36 +149,59 @@ bool readWithPng(FILE* file, Picture& picture, std::string& error) {
     return ok;
 }
 
+
+bool pictureWritable(const uint8_t* pixels, int width, int height) {
+    return pixels && width > 0 && height > 0 && width <= largestSide && height <= largestSide;
+}
+
 }  // namespace
 
-bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
-                     std::string& error) {
-    if (!pixels || width <= 0 || height <= 0 || width > largestSide || height > largestSide) {
-        error = path + ": no picture to write";
+bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
+                       std::string& error) {
+    if (!pictureWritable(pixels, width, height)) {
+        close(fd);
+        error = name + ": no picture to write";
+        return false;
+    }
+    File file(fdopen(fd, "wb"));
+    if (!file) {
+        error = name + ": " + std::strerror(errno);
+        close(fd);
         return false;
     }
     std::vector<png_byte> rows = shownRows(pixels, width, height, twoColour);
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
     std::string reason;
     bool written = writeWithPng(file.get(), rows, width, height, reason);
     if (!written) {
-        error = path + ": " + reason;
+        error = name + ": " + reason;
         return false;
     }
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
+        error = name + ": " + std::strerror(errno);
         return false;
     }
     FILE* raw = file.release();
     if (std::fclose(raw) != 0) {
-        error = path + ": " + std::strerror(errno);
+        error = name + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
+                     std::string& error) {
+    if (!pictureWritable(pixels, width, height)) {
+        error = shownPath(path) + ": no picture to write";
+        return false;
+    }
+    WriteOpening opening = openForWriting(path, WriteRules{});
+    if (opening.fd < 0) {
+        error = shownPath(path) + ": " + opening.reason;
+        return false;
+    }
+    if (pngWriteIndexedTo(opening.fd, shownPath(path), pixels, width, height, twoColour, error)) return true;
+    if (opening.created) unlink(path.c_str());  // no half picture left where there was none
+    return false;
 }
 
 bool pngRead(const std::string& path, Picture& picture, std::string& error) {

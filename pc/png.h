@@ -11,8 +11,13 @@ struct Rgb {
 extern const Rgb standardPalette[16];
 
 // Colour numbers to a palette PNG; twoColour shows 0,1 black and 2..15 white.
+// The file is opened under the rules of pc/file_policy.h (an existing regular file is
+// overwritten; links, devices and directories are refused and left as they were).
 bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
                      std::string& error);
+// The same into a descriptor already opened for it, which is closed; name is for messages.
+bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
+                       std::string& error);
 
 struct Picture {
     int width = 0, height = 0;

@@ -6,13 +6,19 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "pc/file_policy.h"
+
 namespace {
 
 constexpr unsigned usbPrinterMajor = 180;  // usblp; the parallel lp driver is major 6
+
+// The port writes a device (also through a link, as device names often are) or a capture file.
+constexpr WriteRules portRules = {WriteTarget::fileOrDevice, true, true, false, 0666};
 
 // One Linux status bit and the BIOS bit it becomes.
 struct StatusBit {
@@ -30,29 +36,17 @@ constexpr StatusBit statusBits[] = {
     {LP_PERRORP, 0x08, true},   // I/O error
 };
 
-// The directory part of a path, "." when it has none.
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// A path that is not there at all (not even as a dangling link) in a directory we may write.
-// A missing device stays missing: no capture file is ever made among the devices.
-bool canBeCreated(const std::string& path) {
-    if (path.rfind("/dev/", 0) == 0) return false;
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
-    return access(directoryOf(path).c_str(), W_OK | X_OK) == 0;
-}
-
 uint16_t realStatus(PrinterPort& port) {
     const std::string& path = port.path;
     if (path.empty()) return printerAbsent;
-    // Non-blocking, so neither a FIFO without a reader nor a slow device can hold the test.
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT && canBeCreated(path) ? printerReady : printerAbsent;
+    // Looks at what is there without making anything; neither a FIFO without a reader nor a
+    // slow device can hold the test.
+    WriteRules look = portRules;
+    look.create = false;
+    look.truncate = false;
+    WriteOpening opening = openForWriting(path, look);
+    if (opening.fd < 0) return opening.error == ENOENT && canCreateAt(path) ? printerReady : printerAbsent;
+    int fd = opening.fd;
     struct stat info;
     bool statted = fstat(fd, &info) == 0;
     if (statted && S_ISFIFO(info.st_mode)) {
@@ -73,6 +67,16 @@ uint16_t realStatus(PrinterPort& port) {
     return status;
 }
 
+// A serial line or a pseudo-terminal passes the bytes as they are, bit images included:
+// no line-end translation, no flow-control characters. Output already queued keeps
+// the settings it was written under, so the old ones come back at once on close.
+void makeRaw(PrinterPort& port) {
+    if (!isatty(port.fd) || tcgetattr(port.fd, &port.ttyBefore) != 0) return;
+    struct termios raw = port.ttyBefore;
+    cfmakeraw(&raw);
+    port.ttyRaw = tcsetattr(port.fd, TCSANOW, &raw) == 0;
+}
+
 bool faultFor(const PrinterPort& port, uint32_t unit, int& dosError) {
     for (const LptFault& fault : port.faults) {
         if (fault.unit == unit) {
@@ -89,6 +93,7 @@ void printerPortInit(PrinterPort& port, const Settings& settings) {
     port.path = settings.lpt1Path;
     port.fd = -1;
     port.heldPipe = -1;
+    port.ttyRaw = false;
     port.statusAnswers = settings.lpt1Status;
     port.statusAnswersUsed = 0;
     port.faults = settings.lpt1Faults;
@@ -106,23 +111,16 @@ int printerPortOpen(PrinterPort& port) {
     int held = port.heldPipe;
     port.heldPipe = -1;
     printerPortClose(port);
-    // Non-blocking, so a FIFO without a reader fails at once instead of holding the open;
-    // the writes block again as a printer's do.
-    int fd = held >= 0 ? held : open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        if (!canBeCreated(port.path)) return dosErrorFromOpenErrno(ENOENT);
-        // Exclusive creation never follows a link, so nothing is made anywhere but at the path.
-        fd = open(port.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) return dosErrorFromOpenErrno(errno);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-        int error = errno;
-        close(fd);
-        return dosErrorFromOpenErrno(error);
+    // A FIFO without a reader fails at once instead of holding the open; the writes block
+    // again as a printer's do.
+    int fd = held;
+    if (fd < 0) {
+        WriteOpening opening = openForWriting(port.path, portRules);
+        if (opening.fd < 0) return dosErrorFromOpenErrno(opening.error);
+        fd = opening.fd;
     }
     port.fd = fd;
+    makeRaw(port);
     return 0;
 }
 
@@ -144,6 +142,8 @@ int printerPortWrite(PrinterPort& port, const uint8_t* bytes, size_t size, size_
 }
 
 void printerPortClose(PrinterPort& port) {
+    if (port.ttyRaw) tcsetattr(port.fd, TCSANOW, &port.ttyBefore);
+    port.ttyRaw = false;
     if (port.fd >= 0) close(port.fd);
     if (port.heldPipe >= 0) close(port.heldPipe);
     port.fd = -1;
@@ -169,7 +169,8 @@ int dosErrorFromWriteErrno(int error) {
         case EIO: return dosWriteFault;
         case ENOSPC: return dosOutOfPaper;
         case ENODEV:
-        case ENXIO: return dosDeviceUnavailable;
+        case ENXIO:
+        case EPIPE: return dosDeviceUnavailable;  // the device, or the reader of a FIFO, has gone
         default: return dosDeviceError;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The printer port "lpt1": the device or capture file behind PC_LPT1, the status that
 // interrupt 17h reads, one write unit at a time, and the faulty printer of the settings.
+#include <termios.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,8 @@ struct PrinterPort {
     std::string path;
     int fd = -1;
     int heldPipe = -1;                    // a FIFO opened by the readiness test, kept for the channel
+    bool ttyRaw = false;                  // a terminal put into raw mode for the print
+    struct termios ttyBefore = {};        // its settings before, given back on close
     std::vector<uint16_t> statusAnswers;  // given answers of the first readiness tests
     size_t statusAnswersUsed = 0;
     std::vector<LptFault> faults;         // write unit N fails with a DOS error
@@ -41,7 +45,8 @@ void printerPortInit(PrinterPort& port, const Settings& settings);
 // Interrupt 17h, function 02h, first port: the given answers in turn, then the real status.
 uint16_t printerPortStatus(PrinterPort& port);
 
-// Opens the channel for raw output (a regular file is truncated, a missing one created).
+// Opens the channel for raw output (a regular file is truncated, a missing one created
+// exclusively, a terminal put into raw mode), under the rules of pc/file_policy.h.
 // 0, or the DOS error number.
 int printerPortOpen(PrinterPort& port);
 

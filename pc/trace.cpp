@@ -1,7 +1,11 @@
 #include "pc/trace.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "pc/file_policy.h"
 
 namespace {
 
@@ -20,9 +24,15 @@ void writeLine(Trace& trace, std::string& line) {
 }  // namespace
 
 bool traceOpen(Trace& trace, const std::string& path, std::string& error) {
-    trace.file = fopen(path.c_str(), "w");
+    // A trace may also go to a FIFO (waiting for its reader) or a device.
+    WriteRules rules;
+    rules.target = WriteTarget::fileOrDevice;
+    rules.waitForReader = true;
+    WriteOpening opening = openForWriting(path, rules);
+    if (opening.fd >= 0) trace.file = fdopen(opening.fd, "w");
     if (!trace.file) {
-        error = "cannot write the trace \"" + path + "\": " + strerror(errno);
+        if (opening.fd >= 0) close(opening.fd);
+        error = "cannot write the trace \"" + shownPath(path) + "\": " + (opening.fd < 0 ? opening.reason : strerror(errno));
         return false;
     }
     // Line buffering: each line is out when it ends, also when a signal or a crash ends the run.

@@ -108,7 +108,7 @@ TEST(PrinterPort, LinuxStatusBecomesTheBiosStatusByte) {
 TEST(PrinterPort, WriteErrorsBecomeDosErrorNumbers) {
     const std::pair<int, int> cases[] = {
         {EAGAIN, 24}, {ETIMEDOUT, 24}, {EBUSY, 24}, {EIO, 25}, {ENOSPC, 27},
-        {ENODEV, 68}, {ENXIO, 68}, {EPIPE, 57}, {EBADF, 57}, {EINVAL, 57},
+        {ENODEV, 68}, {ENXIO, 68}, {EPIPE, 68}, {EBADF, 57}, {EINVAL, 57},
     };
     for (auto [error, dos] : cases) EXPECT_EQ(dosErrorFromWriteErrno(error), dos) << error;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/file_policy.h"
 #include "tools/wire_model.h"
 
 namespace {
@@ -110,41 +111,18 @@ bool readMesh(const std::string& path, MeshEdges& mesh, std::string& error) {
     return true;
 }
 
-// Writes through a temporary file and a rename, so a failure never leaves half a model.
+// A new file is made exclusively, an old regular file replaced through a temporary file
+// and a rename, so a failure never leaves half a model; links and devices are refused.
 bool writeModelFile(const Options& options, const std::string& text, std::string& error) {
     const std::string& target = options.outputPath;
     if (!options.outputNamed && access(target.c_str(), F_OK) == 0) {
         error = target + " exists already; name the output with -o to replace it";
         return false;
     }
-    std::string temporary = target + ".tmp-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot write " + target + ": " + std::strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);  // a new model gets the permissions any new file would
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t put = write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        written += static_cast<size_t>(put);
-    }
-    bool ok = written == text.size() && fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(name.data(), target.c_str()) != 0) {
-        if (ok) savedErrno = errno;
-        unlink(name.data());
-        error = "cannot write " + target + ": " + std::strerror(savedErrno);
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (writeFileWhole(target, text, reason)) return true;
+    error = "cannot write " + shownPath(target) + ": " + reason;
+    return false;
 }
 
 std::string baseName(const std::string& path) {

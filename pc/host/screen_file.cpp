@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/file_policy.h"
 #include "pc/png.h"
 
 // A base name fit for a file name: letters, digits, '.', '-' and '_' only.
@@ -27,22 +28,24 @@ bool saveScreenFile(const std::string& directory, const std::string& baseName, c
         char name[64];
         std::snprintf(name, sizeof name, "-%04d.png", number);
         const std::string candidate = directory + "/" + base + name;
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            error = "cannot create " + candidate + ": " + std::strerror(errno);
+        WriteRules rules;
+        rules.target = WriteTarget::newFile;
+        rules.mode = 0644;
+        const WriteOpening opening = openForWriting(candidate, rules);
+        if (opening.fd < 0) {
+            if (opening.error == EEXIST) continue;
+            error = "cannot create " + shownPath(candidate) + ": " + opening.reason;
             return false;
         }
-        close(fd);
         // The name is ours now; the PNG goes into the file just claimed.
-        if (!pngWriteIndexed(candidate, pixels, width, height, twoColour, error)) {
+        if (!pngWriteIndexedTo(opening.fd, shownPath(candidate), pixels, width, height, twoColour, error)) {
             unlink(candidate.c_str());
-            if (error.empty()) error = "cannot write " + candidate;
+            if (error.empty()) error = "cannot write " + shownPath(candidate);
             return false;
         }
         path = candidate;
         return true;
     }
-    error = "no free name for a screen file in " + directory + " (" + base + "-0001.png to " + base + "-9999.png exist)";
+    error = "no free name for a screen file in " + shownPath(directory) + " (" + base + "-0001.png to " + base + "-9999.png exist)";
     return false;
 }
