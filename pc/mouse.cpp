@@ -32,7 +32,8 @@ int16_t mouseButtons(Pc& pc) {
     if (pc.mouse.installed) {
         if (pc.script.active) scriptButtonRead(pc);
         else hostPoll(pc);
-        state = pc.mouse.buttons;
+        state = pc.mouse.buttons | pc.mouse.pressed;
+        pc.mouse.pressed = 0;
         pc.mouse.pointerShown = true;  // function 1 after function 3
     }
     traceCall(pc.trace, "mousebuttons", {state});

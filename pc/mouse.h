@@ -9,6 +9,7 @@ struct Mouse {
     bool installed = true;  // false: PC_MOUSE=0, or always in the printer
     int16_t x = 0, y = 0;   // mode pixels, clamped to the adapter's graphics screen
     uint16_t buttons = 0;   // bit 0 left, bit 1 right, bit 2 middle
+    uint16_t pressed = 0;   // went down since the last button read, which reports them once (quick clicks)
     bool pointerShown = false;
     int16_t maxX = 639, maxY = 479;  // clamp range of the adapter's graphics screen
 };

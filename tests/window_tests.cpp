@@ -20,6 +20,7 @@
 #include "pc/host/window_keys.h"
 #include "pc/pc.h"
 #include "pc/png.h"
+#include "tests/real_window.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +131,8 @@ TEST(WindowKeys, KeysThatTypeNoCharacterBecomeBiosCodes) {
         {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true, K::none, 0, 0},  // held: toggles once
         {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, 0, false, K::saveScreen, 0, 0},
         {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, 0, true, K::none, 0, 0},
+        {SDL_SCANCODE_F12, SDLK_F12, 0, false, K::saveScreen, 0, 0},  // beside PrtSc, which desktops take
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true, K::none, 0, 0},
         {SDL_SCANCODE_F4, SDLK_F4, KMOD_RALT, false, K::close, 0, 0},
     };
     for (const Case& c : cases) {
@@ -231,171 +234,9 @@ TEST(HostDispatch, ViewerWithoutDisplayFailsWithItsOwnMessageAndTheReason) {
     EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
 }
 
-// ---- The real window, under a virtual X server
+// ---- The real window, under a virtual X server (the fixture is in real_window.h)
 
-namespace {
-
-// A virtual X server of our own on a display number it picks itself, and the viewer on it.
-class RealWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory = makeTempDir("window");
-        const fs::path example = fs::path(SOURCE_DIR) / "examples/cube/object.xxx";
-        fs::copy_file(example, directory + "/object.xxx");
-        // -fbdir keeps the screen in a file (XWD format), so a test sees what a person would.
-        fs::create_directory(directory + "/fb");
-        display = startXServer(directory, {"-screen", "0", "1280x1024x24", "-fbdir", directory + "/fb"}, xServer);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    }
-
-    void TearDown() override {
-        stopProgram(viewer);
-        stopProgram(xServer);
-    }
-
-    void startViewer(const std::string& adapter = "vga") {
-        viewer = startProgram({MORVEX_BIN}, directory,
-                              {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"PC_DISPLAY", directory + "/display"},
-                               {"PC_ADAPTER", adapter}},
-                              "morvex");
-        // The window appears once graphics start.
-        for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
-            std::this_thread::sleep_for(100ms);
-            windowId = xdotool("search --name '^morvex$'");
-            windowId = windowId.substr(0, windowId.find('\n'));
-        }
-        ASSERT_FALSE(windowId.empty()) << "no window; stderr: " << readFile(directory + "/morvex-stderr.txt");
-        xdotool("windowfocus " + windowId);
-    }
-
-    std::string xdotool(const std::string& arguments) {
-        const std::string command = "DISPLAY=" + display + " timeout 10 xdotool " + arguments + " 2>/dev/null";
-        std::string output;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-            pclose(pipe);
-        }
-        return output;
-    }
-
-    // Presses PrtSc until the next screen file appears, and reads it.
-    bool saveScreen(Picture& picture) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/morvex-%04d.png", ++screensSaved);
-        const std::string path = directory + name;
-        xdotool("key Print");
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string error;
-            if (fs::exists(path) && pngRead(path, picture, error)) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    static bool isColour(const Picture& picture, int x, int y, uint32_t rgb) {
-        const Rgb pixel = picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
-        return (uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b) == rgb;
-    }
-
-    // The frame below the bar is on the screen (the title screen and the main loop show it).
-    static bool showsFrame(const Picture& picture, int width = 640, int height = 480) {
-        if (picture.width != width || picture.height != height) return false;
-        const int maxX = width - 1, maxY = height - 1, top = maxY / 10;
-        for (const auto& [x, y] : {std::pair{0, top}, {maxX, top}, {0, maxY}, {maxX, maxY}, {width / 2, top},
-                                   {0, height / 2}, {maxX, height / 2}, {width / 2, maxY}})
-            if (!isColour(picture, x, y, 0xFFFFFF)) return false;
-        return true;
-    }
-
-    // Waits until graphics start-up has drawn the screen and waits for its key.
-    void waitForTitle(int width = 640, int height = 480) {
-        Picture picture;
-        for (int attempt = 0; attempt < 60; ++attempt) {
-            if (saveScreen(picture) && showsFrame(picture, width, height)) {
-                xdotool("windowfocus " + windowId);  // mapped by now, so it surely takes the focus
-                std::this_thread::sleep_for(300ms);  // the title is written right after the frame
-                return;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        FAIL() << "the frame never appeared; stderr: " << readFile(directory + "/morvex-stderr.txt");
-    }
-
-    // The window as the X server shows it, read from the server's framebuffer file.
-    bool readWindow(Picture& picture) {
-        const std::string geometry = xdotool("getwindowgeometry " + windowId);
-        int left = 0, top = 0, width = 0, height = 0;
-        const size_t position = geometry.find("Position: "), size = geometry.find("Geometry: ");
-        if (position == std::string::npos || size == std::string::npos ||
-            std::sscanf(geometry.c_str() + position, "Position: %d,%d", &left, &top) != 2 ||
-            std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height) != 2)
-            return false;
-        const std::string screen = readFile(directory + "/fb/Xvfb_screen0");
-        auto field = [&](int index) {  // the header's 32-bit fields, most significant byte first
-            const auto* p = reinterpret_cast<const unsigned char*>(screen.data()) + 4 * index;
-            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        };
-        if (screen.size() < 100 || field(11) != 32) return false;  // 32 bits a pixel, as -screen ...x24 gives
-        const size_t start = field(0) + size_t(field(19)) * 12, rowBytes = field(12);
-        if (left < 0 || top < 0 || left + width > int(field(4)) || top + height > int(field(5))) return false;
-        if (screen.size() < start + rowBytes * field(5)) return false;
-        picture.width = width;
-        picture.height = height;
-        picture.pixels.clear();
-        for (int y = top; y < top + height; ++y)
-            for (int x = left; x < left + width; ++x) {
-                const char* p = screen.data() + start + size_t(y) * rowBytes + size_t(x) * 4;  // B, G, R, unused
-                picture.pixels.push_back(Rgb{uint8_t(p[2]), uint8_t(p[1]), uint8_t(p[0])});
-            }
-        return true;
-    }
-
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-    };
-    // Reads the window until every probe matches (the window shows a change within a frame or two).
-    bool windowShows(const std::vector<Probe>& probes, std::string& mismatch) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            Picture picture;
-            mismatch = "the window could not be read";
-            if (readWindow(picture)) {
-                mismatch.clear();
-                for (const Probe& probe : probes)
-                    if (probe.x >= picture.width || probe.y >= picture.height ||
-                        !isColour(picture, probe.x, probe.y, probe.rgb))
-                        mismatch += " (" + std::to_string(probe.x) + "," + std::to_string(probe.y) + ")";
-                if (mismatch.empty()) return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    // Presses Esc until the program ends.
-    int quitWithEsc() {
-        int status = -1;
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            xdotool("key Escape");
-            if ((status = waitForEnd(viewer, 3000ms)) >= 0) {
-                viewer = -1;
-                return status;
-            }
-        }
-        return -1;
-    }
-
-    std::string output() { return readFile(directory + "/morvex-stdout.txt") + readFile(directory + "/morvex-stderr.txt"); }
-
-    std::string directory, display, windowId;
-    pid_t xServer = -1, viewer = -1;
-    int screensSaved = 0;
-};
-
-}  // namespace
-
-TEST_F(RealWindow, ShowsTheScreenTakesKeysAndClicksAndSavesPrtSc) {
+TEST_F(RealWindow, ShowsTheScreenTakesKeysAndClicksAndSavesItsScreen) {
     startViewer();
     ASSERT_FALSE(HasFatalFailure());
     waitForTitle();
@@ -415,14 +256,10 @@ TEST_F(RealWindow, ShowsTheScreenTakesKeysAndClicksAndSavesPrtSc) {
     for (const Probe& probe : bar)
         EXPECT_TRUE(isColour(picture, probe.x, probe.y, probe.rgb)) << "at " << probe.x << "," << probe.y;
 
-    // A click on Quit (lower row, last column) ends the program; the window is 640x480, one pixel a pixel.
-    int status = -1;
-    bool ended = false;
-    for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
-        xdotool("mousemove --window " + windowId + " 610 35 click 1");
-        ended = (status = waitForEnd(viewer, 3000ms)) >= 0;
-    }
-    ASSERT_TRUE(ended) << "Quit was not clicked; stderr: " << readFile(directory + "/morvex-stderr.txt");
+    // One quick click on Quit (lower row, last column) ends the program; the window is 640x480, one pixel a pixel.
+    xdotool("mousemove --window " + windowId + " 610 35 click 1");
+    const int status = waitForEnd(viewer, 20000ms);
+    ASSERT_GE(status, 0) << "Quit was not clicked; stderr: " << readFile(directory + "/morvex-stderr.txt");
     viewer = -1;
     EXPECT_EQ(status, 0) << output();
     EXPECT_NE(readFile(directory + "/morvex-stderr.txt").find("screen saved to " + directory + "/morvex-0001.png"),

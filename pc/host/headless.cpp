@@ -29,11 +29,13 @@ void hostPoll(Pc& pc) {
     if (pc.mouse.installed) {
         if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
         pc.mouse.buttons = input.buttons;
+        pc.mouse.pressed |= input.pressed;  // kept until a button read reports it, whatever polls come first
     }
     if (input.closed) {
         // As if Esc were held down: whenever the buffer runs empty, the key repeats.
         pc.host.closed = true;
         pc.mouse.buttons = 0;
+        pc.mouse.pressed = 0;
         if (!keyboardWaiting(pc.keyboard)) keyboardPut(pc.keyboard, escapeKey);
         fresh = true;
     }

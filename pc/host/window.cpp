@@ -356,10 +356,10 @@ bool windowTakeInput(HostWindow& window, WindowInput& input) {
     input.moved = pending.moved;
     input.x = pending.x;
     input.y = pending.y;
-    // A click shorter than the time between two takes still shows as down once.
-    input.buttons = pending.buttons | pending.clicked;
+    input.buttons = pending.buttons;
+    input.pressed = pending.clicked;
     input.closed = pending.closed;
-    const bool fresh = pending.keyCount > 0 || pending.moved || input.buttons != pending.takenButtons ||
+    const bool fresh = pending.keyCount > 0 || pending.moved || input.pressed != 0 || input.buttons != pending.takenButtons ||
                        (pending.closed && !pending.closeTaken);
     pending.keyCount = 0;
     pending.moved = false;

@@ -17,7 +17,8 @@ struct WindowInput {
     int keyCount = 0;
     bool moved = false;            // the pointer moved over the screen; x, y are its mode pixel
     int16_t x = 0, y = 0;
-    uint16_t buttons = 0;          // bit 0 left, 1 right, 2 middle: down now, or clicked since the last take
+    uint16_t buttons = 0;          // bit 0 left, 1 right, 2 middle: down now
+    uint16_t pressed = 0;          // went down since the last take, perhaps up again already
     bool closed = false;           // the window was closed (stays set)
 };
 

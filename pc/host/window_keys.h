@@ -11,7 +11,7 @@ enum class WindowKeyKind : uint8_t {
     none,              // nothing for the PC (a character comes as text instead)
     key,               // put `key` in the keyboard buffer
     toggleFullScreen,  // Alt+Enter
-    saveScreen,        // PrtSc
+    saveScreen,        // F12 or PrtSc
     close,             // Alt+F4, for desktops whose window manager leaves it to the program
 };
 
