@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/reference/reference_searches.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/view/projection.h"
 #include "viewer/view/vertex_build.h"
@@ -18,26 +19,20 @@ Model loadExample(const char* name) {
     return parseModel(dosText(text.str())).model;
 }
 
-Viewer& trussViewer() {
-    static Viewer viewer;
-    viewer.maxX = 639;
-    viewer.maxY = 479;
-    viewer.model = loadExample("truss");
-    viewer.vertices.endpointTable.assign(2 * viewer.model.members.size(), Endpoint{});
-    viewer.vertices.projected.assign(2 * viewer.model.members.size(), ProjectedPoint{});
-    buildTrigTables(viewer.trig);
-    buildVertexTables(viewer);
-    resetView(viewer);
-    return viewer;
-}
-
 void frameTransformOfTruss(benchmark::State& state) {
-    Viewer& viewer = trussViewer();
+    static TrigTables trig;
+    static VertexTables vertices;
+    const Model model = loadExample("truss");
+    ViewState view;
+    if (!allocateVertexStorage(model, vertices)) return state.SkipWithError("no vertex storage");
+    buildTrigTables(trig);
+    buildVertexTables(model, vertices);
+    resetView(view, Screen{.maxX = 639, .maxY = 479});
     for (auto _ : state) {
-        projectVertices(viewer, advanceView(viewer));
-        benchmark::DoNotOptimize(viewer.vertices.projected.data());
+        projectVertices(view, advanceView(view, trig), vertices);
+        benchmark::DoNotOptimize(vertices.projected.data());
     }
-    state.counters["points"] = viewer.vertices.activeCount;
+    state.counters["points"] = vertices.activeCount;
 }
 BENCHMARK(frameTransformOfTruss);
 
@@ -52,7 +47,7 @@ void vertexTablesOfTruss(benchmark::State& state) {
     }
     state.counters["members"] = model.memberCount;
 }
-BENCHMARK(vertexTablesOfTruss<matchVertices>)->Name("vertexTablesSorted/truss800");
+BENCHMARK(vertexTablesOfTruss<buildVertexTables>)->Name("vertexTablesSorted/truss800");
 BENCHMARK(vertexTablesOfTruss<matchVerticesDirect>)->Name("vertexTablesDirect/truss800");
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/first_frame.h"
+#include "tests/reference/reference_searches.h"
 #include "viewer/view/face_search.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "pc/png.h"
 #include "tests/first_frame.h"
 #include "tests/test_support.h"
+#include "tests/reference/reference_searches.h"
 #include "tests/traced_viewer.h"
 #include "viewer/view/face_search.h"
 #include "viewer/view/hidden_line.h"
@@ -237,18 +238,20 @@ void setSlots(Viewer& viewer, const std::vector<Line>& lines, int16_t drawCount)
 
 }  // namespace
 
-// The picture is painted in colour 7 over the faces in fill order, then a click ends the
-// wait; a line kept in a slot beyond the frame's count takes no part.
+// The Hide command: the picture is painted in colour 7 over the faces in fill order, then a
+// click ends the wait and the viewport is cleared; a line kept in a slot beyond the frame's
+// count takes no part.
 TEST(HideFill, FillsEachFaceThenWaitsForAKeyOrClick) {
     auto machine = startTracedViewer("hide-fill", {.mousePresent = true, .script = "press\n"});
     setSlots(*machine->viewer, {{tp, tq}, {tq, tr}, {tr, tp}, {tp, tr}}, 3);
-    hideFill(*machine->viewer);
+    runViewerCommand(*machine->viewer, cmdHide);
     const std::vector<std::string> expected = {
         "setcolor 7",
         "fillpoly 3 100 20 140 20 120 60",
         "fillpoly 3 140 20 120 60 100 20",
         "fillpoly 3 120 60 100 20 140 20",
         "mousebuttons 1",
+        "clearviewport",
     };
     EXPECT_EQ(traceSinceMark(*machine), expected);
 }
@@ -256,8 +259,8 @@ TEST(HideFill, FillsEachFaceThenWaitsForAKeyOrClick) {
 TEST(HideFill, NoLinesPaintNothingButStillWait) {
     auto machine = startTracedViewer("hide-empty", {.mousePresent = true, .script = "press\n"});
     setSlots(*machine->viewer, {{tp, tq}, {tq, tr}, {tr, tp}}, 0);
-    hideFill(*machine->viewer);
-    const std::vector<std::string> expected = {"setcolor 7", "mousebuttons 1"};
+    runViewerCommand(*machine->viewer, cmdHide);
+    const std::vector<std::string> expected = {"setcolor 7", "mousebuttons 1", "clearviewport"};
     EXPECT_EQ(traceSinceMark(*machine), expected);
 }
 

@@ -11,6 +11,7 @@
 #include "pc/graphics.h"
 #include "pc/pc.h"
 #include "tests/test_support.h"
+#include "viewer/shell/program.h"
 #include "viewer/shell/viewer.h"
 
 struct TracedViewer {
@@ -60,10 +61,10 @@ inline std::unique_ptr<TracedViewer> startTracedViewer(const std::string& name, 
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");
     Viewer& viewer = *machine->viewer;
-    viewer.pc = machine->pc.get();
-    viewer.mousePresent = options.mousePresent ? -1 : 0;
-    viewer.maxX = static_cast<int16_t>(getmaxx());
-    viewer.maxY = static_cast<int16_t>(getmaxy());
+    viewer.screen.pc = machine->pc.get();
+    viewer.screen.mousePresent = options.mousePresent ? -1 : 0;
+    viewer.screen.maxX = static_cast<int16_t>(getmaxx());
+    viewer.screen.maxY = static_cast<int16_t>(getmaxy());
     markTrace(*machine);
     return machine;
 }

@@ -102,8 +102,8 @@ TEST(Commands, EachMotionCommandStepsOneSpeedAndStartsDrawing) {
     };
     for (const Step& step : steps) {
         Viewer viewer;
-        runCommand(viewer, step.code);
-        runCommand(viewer, step.code);
+        runViewerCommand(viewer, step.code);
+        runViewerCommand(viewer, step.code);
         EXPECT_EQ(viewer.view.*step.speed, 2 * step.delta) << "command " << step.code;
         EXPECT_NE(viewer.redraw, 0) << "command " << step.code;
     }
@@ -113,8 +113,8 @@ TEST(Commands, SpeedsStopAtTheirBounds) {
     Viewer viewer;
     viewer.view.moveX = 32000;
     viewer.view.spinZ = -32000;
-    runCommand(viewer, cmdLeft);
-    runCommand(viewer, cmdZPlus);
+    runViewerCommand(viewer, cmdLeft);
+    runViewerCommand(viewer, cmdZPlus);
     EXPECT_EQ(viewer.view.moveX, 32000);
     EXPECT_EQ(viewer.view.spinZ, -32000);
 }
@@ -123,10 +123,10 @@ TEST(Commands, StopClearsTheSpeedsOnlyAndEndsDrawing) {
     Viewer viewer;
     viewer.view.frameDelay = 40;
     viewer.view.smooth = 1;
-    for (int16_t code : {cmdLeft, cmdLeft, cmdLeft}) runCommand(viewer, code);
+    for (int16_t code : {cmdLeft, cmdLeft, cmdLeft}) runViewerCommand(viewer, code);
     EXPECT_EQ(viewer.view.moveX, 3);
-    for (int16_t code : {cmdXPlus, cmdYMinus, cmdZPlus, cmdUp, cmdZoomIn}) runCommand(viewer, code);
-    runCommand(viewer, cmdStop);
+    for (int16_t code : {cmdXPlus, cmdYMinus, cmdZPlus, cmdUp, cmdZoomIn}) runViewerCommand(viewer, code);
+    runViewerCommand(viewer, cmdStop);
     const ViewState& view = viewer.view;
     EXPECT_EQ((std::vector<int>{view.spinY, view.spinZ, view.spinX, view.moveX, view.moveY, view.moveZ}),
               std::vector<int>(6, 0));
@@ -138,16 +138,16 @@ TEST(Commands, StopClearsTheSpeedsOnlyAndEndsDrawing) {
 TEST(Commands, RedrawFollowsTheSpeedsExceptAfterResetHelpAndHide) {
     Viewer viewer;
     viewer.redraw = 1;
-    runCommand(viewer, cmdSmooth);
+    runViewerCommand(viewer, cmdSmooth);
     EXPECT_EQ(viewer.view.smooth, 1);
     EXPECT_EQ(viewer.redraw, 0);
-    runCommand(viewer, cmdReset);
+    runViewerCommand(viewer, cmdReset);
     EXPECT_EQ(viewer.resetPending, 1);
     EXPECT_NE(viewer.redraw, 0);
-    runCommand(viewer, cmdQuit);
+    runViewerCommand(viewer, cmdQuit);
     EXPECT_EQ(viewer.redraw, 0);
     viewer.view.spinY = 1;
-    runCommand(viewer, cmdSmooth);
+    runViewerCommand(viewer, cmdSmooth);
     EXPECT_EQ(viewer.view.smooth, 0);
     EXPECT_NE(viewer.redraw, 0);
 }
@@ -164,21 +164,21 @@ TEST(Commands, SpeedKeysStepTheFrameDelayWithinItsBoundsAndShowIt) {
     for (const Case& c : cases) {
         viewer.view.frameDelay = c.before;
         markTrace(*machine);
-        runCommand(viewer, c.code);
+        runViewerCommand(viewer, c.code);
         EXPECT_EQ(viewer.view.frameDelay, c.after);
         EXPECT_EQ(traceSinceMark(*machine),
                   (std::vector<std::string>{"clearviewport", "outtextxy 1 1 " + quoted(std::to_string(c.after))}));
         EXPECT_EQ(viewer.redraw, 0);  // nothing moves: the number stays on the screen
     }
     viewer.view.moveZ = -1;
-    runCommand(viewer, cmdSpeedUp);
+    runViewerCommand(viewer, cmdSpeedUp);
     EXPECT_NE(viewer.redraw, 0);
 }
 
 TEST(Commands, HelpPageEndedByAnArrowKeyConsumesItWhole) {
     auto machine = startTracedViewer("help", {.script = "key Up\n"});
     Viewer& viewer = *machine->viewer;
-    runCommand(viewer, cmdHelp);
+    runViewerCommand(viewer, cmdHelp);
     const std::vector<std::string> expected = {
         "clearviewport",
         "outtextxy 5 10 \"ZXY Axis Rotation   - A+Z S+X D+C    Stop   - CR    Move      - cursor keys\"",
@@ -204,7 +204,7 @@ TEST(Commands, HelpPageEndedByAnArrowKeyConsumesItWhole) {
 
 TEST(WaitKeyOrClick, AClickEndsTheWaitAndAKeyThatCameWithItIsTaken) {
     auto machine = startTracedViewer("click-wait", {.script = "mouse 5 5\ntype Right\npress\n"});
-    waitKeyOrClick(*machine->viewer);
+    waitKeyOrClick(machine->viewer->screen);
     EXPECT_EQ(traceSinceMark(*machine), (std::vector<std::string>{"mousebuttons 1"}));
     EXPECT_FALSE(keyboardWaiting(machine->pc->keyboard));
 }
@@ -214,7 +214,7 @@ TEST(WaitKeyOrClick, KeysWaitingBeforeTheWaitAreDropped) {
     Pc& pc = *machine->pc;
     keyboardPut(pc.keyboard, Key{'a', 0x1E});
     keyboardPut(pc.keyboard, Key{0, 81});  // PgDn
-    waitKeyOrClick(*machine->viewer);
+    waitKeyOrClick(machine->viewer->screen);
     EXPECT_EQ(traceSinceMark(*machine), std::vector<std::string>{});  // no mouse: no mouse call
     // a and PgDn were dropped, b ended the wait and was taken: c comes next.
     EXPECT_FALSE(consoleKeyTest(pc));
@@ -240,7 +240,7 @@ TEST(ButtonBar, HitTestOnAVgaScreen) {
     for (const Case& c : cases) {
         mouseMoveTo(machine->pc->mouse, c.x, c.y);
         markTrace(*machine);
-        EXPECT_EQ(buttonAtPointer(*machine->viewer), c.code) << c.x << "," << c.y;
+        EXPECT_EQ(buttonAtPointer(machine->viewer->screen), c.code) << c.x << "," << c.y;
         const std::vector<std::string> trace = traceSinceMark(*machine);
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace[0], "mousey " + std::to_string(c.y));  // y is read first
@@ -252,7 +252,7 @@ TEST(ButtonBar, HitTestOnAVgaScreen) {
 TEST(ButtonBar, FlashCyclesTheOutlineAndRestoresTheDrawingViewport) {
     auto machine = startTracedViewer("flash", {.script = virtualTime});
     mouseMoveTo(machine->pc->mouse, 100, 40);
-    EXPECT_EQ(buttonAtPointer(*machine->viewer), 11);
+    EXPECT_EQ(buttonAtPointer(machine->viewer->screen), 11);
     std::vector<std::string> expected = {"mousey 40", "mousex 100", "mousehide", "setviewport 0 0 639 479 1"};
     for (int colour = 9; colour <= 15; ++colour) {
         expected.push_back("setcolor " + std::to_string(colour));
@@ -264,9 +264,9 @@ TEST(ButtonBar, FlashCyclesTheOutlineAndRestoresTheDrawingViewport) {
     EXPECT_EQ(traceSinceMark(*machine), expected);
 
     // Without a mouse driver the flash makes no mouse call.
-    machine->viewer->mousePresent = 0;
+    machine->viewer->screen.mousePresent = 0;
     markTrace(*machine);
-    flashButton(*machine->viewer, 9);
+    flashButton(machine->viewer->screen, 9);
     const std::vector<std::string> trace = traceSinceMark(*machine);
     EXPECT_EQ(trace.front(), "setviewport 0 0 639 479 1");
     EXPECT_EQ(trace[2], "rectangle 576 1 639 21");

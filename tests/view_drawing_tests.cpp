@@ -40,7 +40,7 @@ std::vector<int16_t> sortedMembers(const std::vector<int16_t>& keys) {
         viewer.draw.drawList[m] = static_cast<int16_t>(m);
         viewer.draw.depthKey[m] = keys[m];
     }
-    sortDrawList(viewer);
+    sortDrawList(viewer.draw);
     return std::vector<int16_t>(viewer.draw.drawList, viewer.draw.drawList + keys.size());
 }
 
@@ -92,7 +92,7 @@ TEST(DrawOrder, MembersWithAClippedEndAreLeftOutAndKeysAreHalved16BitSums) {
     setMember(viewer, 2, {5, 5, 30000}, {5, 5, 30000});   // the sum wraps to -5536
     setMember(viewer, 3, {5, 5, 8}, {clippedMark, 0, 8});  // clipped end
     setMember(viewer, 4, {0, 5, 7}, {5, 5, 8});           // x 0 is no clip mark
-    buildDrawList(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
     ASSERT_EQ(viewer.draw.drawCount, 3);
     EXPECT_EQ(std::vector<int16_t>(viewer.draw.drawList, viewer.draw.drawList + 3), (std::vector<int16_t>{0, 2, 4}));
     EXPECT_EQ(viewer.draw.depthKey[0], -1);
@@ -111,9 +111,9 @@ TEST(FrameDrawing, DepthBandsFollowTheDrawingOrder) {
         Viewer& viewer = *machine->viewer;
         viewer.draw = DrawState{};
         setDistinctMembers(viewer, band.count);
-        buildDrawList(viewer);
+        buildDrawList(viewer.model, viewer.vertices, viewer.draw);
         markTrace(*machine);
-        drawModel(viewer);
+        drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
         std::vector<int> expected(band.dark, 8);
         expected.insert(expected.end(), band.light, 7);
         expected.insert(expected.end(), band.white, 15);
@@ -127,8 +127,8 @@ TEST(FrameDrawing, FirstFrameCallsInOrderAndSmoothDrawsAllLightGrey) {
     viewer.view.frameDelay = 5;
     setMembers(viewer, 5);
     for (int m = 0; m < 5; ++m) setMember(viewer, m, {10, 20, 0}, {static_cast<int16_t>(30 + m), 40, 0});
-    buildDrawList(viewer);
-    drawModel(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     const std::vector<std::string> expected = {
         "delay 5", "mousehide",
         "setcolor 0", "setcolor 7", "setcolor 8", "line 30 40 10 20",  // end point first
@@ -140,9 +140,9 @@ TEST(FrameDrawing, FirstFrameCallsInOrderAndSmoothDrawsAllLightGrey) {
     EXPECT_EQ(traceSinceMark(*machine), expected);
 
     viewer.view.smooth = 1;
-    viewer.mousePresent = 0;
+    viewer.screen.mousePresent = 0;
     markTrace(*machine);
-    drawModel(viewer);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     const std::vector<std::string> trace = traceSinceMark(*machine);
     EXPECT_EQ(trace.front(), "delay 5");
     EXPECT_EQ(drawnLineColours(trace), std::vector<int>(5, 7));
@@ -166,9 +166,9 @@ TEST(FrameDrawing, BoundsTestIsStrictOnBothEnds) {
         viewer.draw = DrawState{};
         setMembers(viewer, 1);
         setMember(viewer, 0, {c.x2, c.y2, 0}, {c.x1, c.y1, 0});
-        buildDrawList(viewer);
+        buildDrawList(viewer.model, viewer.vertices, viewer.draw);
         markTrace(*machine);
-        drawModel(viewer);
+        drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
         EXPECT_EQ(drawnLineColours(traceSinceMark(*machine)).size(), c.drawn ? 1u : 0u)
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
         EXPECT_TRUE(viewer.draw.slots[0].holdsLine);
@@ -180,14 +180,14 @@ TEST(FrameDrawing, AnEndAtXZeroIsStoredNotDrawnAndErasedNextFrame) {
     Viewer& viewer = *machine->viewer;
     setMembers(viewer, 1);
     setMember(viewer, 0, {40, 50, 0}, {0, 60, 0});
-    buildDrawList(viewer);
-    drawModel(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     EXPECT_TRUE(drawnLineColours(traceSinceMark(*machine)).empty());
 
     setMember(viewer, 0, {40, 50, 0}, {8, 60, 0});
-    buildDrawList(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
     markTrace(*machine);
-    drawModel(viewer);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     EXPECT_EQ(linesWithColour(traceSinceMark(*machine), 0), (std::vector<std::string>{"line 0 60 40 50"}));
     EXPECT_EQ(linesWithColour(traceSinceMark(*machine), 7), (std::vector<std::string>{"line 8 60 40 50"}));
 }
@@ -196,16 +196,16 @@ TEST(FrameDrawing, SlotsBeyondAShorterFrameKeepTheirLines) {
     auto machine = startTracedViewer("fewer");
     Viewer& viewer = *machine->viewer;
     setDistinctMembers(viewer, 10);
-    buildDrawList(viewer);
-    drawModel(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     const std::vector<std::string> firstFrame = allTraceLines(*machine);
 
     // Three members now have an end too near the eye: seven lines are drawn.
     setDistinctMembers(viewer, 10, 100);
     for (int m = 7; m < 10; ++m) viewer.vertices.projected[2 * m].x = clippedMark;
-    buildDrawList(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
     markTrace(*machine);
-    drawModel(viewer);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     const std::vector<std::string> trace = traceSinceMark(*machine);
 
     std::vector<std::string> erased = linesWithColour(trace, 0);
@@ -222,11 +222,11 @@ TEST(FrameDrawing, NoDrawableMemberLeavesThePictureAlone) {
     auto machine = startTracedViewer("all-clipped");
     Viewer& viewer = *machine->viewer;
     setDistinctMembers(viewer, 3);
-    buildDrawList(viewer);
-    drawModel(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     for (int m = 0; m < 3; ++m) viewer.vertices.projected[2 * m + 1].x = clippedMark;
-    buildDrawList(viewer);
+    buildDrawList(viewer.model, viewer.vertices, viewer.draw);
     markTrace(*machine);
-    drawModel(viewer);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
     EXPECT_EQ(traceSinceMark(*machine), (std::vector<std::string>{"delay 0", "mousehide"}));
 }

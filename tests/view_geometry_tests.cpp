@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "tests/reference/reference_searches.h"
 #include "tests/test_support.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/view/fixed_point.h"
@@ -15,23 +16,32 @@
 
 namespace {
 
-// A viewer on a 640x480 screen with built tables, for the given members.
-Viewer& viewerWith(const std::vector<Member>& members) {
-    static Viewer viewer;
-    viewer = Viewer{};
-    viewer.maxX = 639;
-    viewer.maxY = 479;
+// What a frame's geometry reads and changes.
+struct Geometry {
+    Screen screen;
+    Model model;
+    TrigTables trig;
+    VertexTables vertices;
+    ViewState view;
+};
+
+// The geometry of a 640x480 screen with built tables, for the given members.
+Geometry& viewerWith(const std::vector<Member>& members) {
+    static Geometry viewer;
+    viewer = Geometry{};
+    viewer.screen.maxX = 639;
+    viewer.screen.maxY = 479;
     viewer.model.members = members;
     viewer.model.memberCount = static_cast<int16_t>(members.size());
     viewer.vertices.endpointTable.assign(2 * members.size(), Endpoint{});
     viewer.vertices.projected.assign(2 * members.size(), ProjectedPoint{});
     buildTrigTables(viewer.trig);
-    buildVertexTables(viewer);
-    resetView(viewer);
+    buildVertexTables(viewer.model, viewer.vertices);
+    resetView(viewer.view, viewer.screen);
     return viewer;
 }
 
-const ProjectedPoint& projectedOf(const Viewer& viewer, int endpoint) { return viewer.vertices.projected[endpoint]; }
+const ProjectedPoint& projectedOf(const Geometry& viewer, int endpoint) { return viewer.vertices.projected[endpoint]; }
 
 }  // namespace
 
@@ -118,11 +128,11 @@ TEST(FixedPoint, DivisionTruncatesAndClampAndAnglesWrap) {
 }
 
 TEST(Projection, FirstFrameOfTheWorkedExample) {
-    Viewer& viewer = viewerWith({{0, 0, 0, 100, 0, 0}, {0, 100, 0, 0, 0, 100}});
+    Geometry& viewer = viewerWith({{0, 0, 0, 100, 0, 0}, {0, 100, 0, 0, 0, 100}});
     EXPECT_EQ(viewer.view.offsetX, -319);
     EXPECT_EQ(viewer.view.offsetY, -239);
-    FrameRotation rotation = advanceView(viewer);
-    projectVertices(viewer, rotation);
+    FrameRotation rotation = advanceView(viewer.view, viewer.trig);
+    projectVertices(viewer.view, rotation, viewer.vertices);
     EXPECT_EQ(viewer.view.angleY, 359);
     EXPECT_EQ(viewer.view.angleX, 75);
     EXPECT_EQ(viewer.view.driftX, 1);
@@ -142,10 +152,10 @@ TEST(Projection, FirstFrameOfTheWorkedExample) {
 
 TEST(Projection, NearClipAndThePlaneOfScaleOne) {
     // With every angle and spin at 0, Z = z + 10 - 260: z 345 is Z 95, z 346 is Z 96, z 50 is Z -200.
-    Viewer& viewer = viewerWith({{0, 0, 345, 0, 0, 346}, {0, 0, 50, 0, 0, 50}});
+    Geometry& viewer = viewerWith({{0, 0, 345, 0, 0, 346}, {0, 0, 50, 0, 0, 50}});
     viewer.view.angleX = 0;
     viewer.view.spinY = 0;
-    projectVertices(viewer, advanceView(viewer));
+    projectVertices(viewer.view, advanceView(viewer.view, viewer.trig), viewer.vertices);
     ASSERT_EQ(viewer.view.driftX, 1);
     const ProjectedPoint& nearest = projectedOf(viewer, 0);
     EXPECT_EQ(nearest.x, 320 + 320 * 59);  // F = -60416 = -59 x 1024
@@ -183,11 +193,11 @@ TEST(Projection, DriftStepsFollowTheAngleRule) {
 }
 
 TEST(Projection, FrameUpdateDriftsAndWrapsOffsets) {
-    Viewer& viewer = viewerWith({{0, 0, 0, 10, 10, 10}});
+    Geometry& viewer = viewerWith({{0, 0, 0, 10, 10, 10}});
     viewer.view.spinY = 0;
     viewer.view.spinX = 7;
     for (int frame = 1; frame <= 5; ++frame) {
-        advanceView(viewer);
+        advanceView(viewer.view, viewer.trig);
         EXPECT_EQ(viewer.view.driftX, frame);
     }
     EXPECT_EQ(viewer.view.angleX, (75 + 35) % 360);
@@ -196,7 +206,7 @@ TEST(Projection, FrameUpdateDriftsAndWrapsOffsets) {
     viewer.view.moveX = 1000;
     viewer.view.offsetY = -32000;
     viewer.view.moveY = -1;
-    advanceView(viewer);
+    advanceView(viewer.view, viewer.trig);
     EXPECT_EQ(viewer.view.offsetX, -32000);  // 32000 + 1000 wraps to -32536 before the clamp
     EXPECT_EQ(viewer.view.offsetY, -32000);
 }
@@ -206,7 +216,7 @@ TEST(Projection, ExtremeModelsAndViewsWrapWithoutOverflow) {
     std::vector<Member> members = {{32767, -32768, 32767, -32768, 32767, -32768},
                                    {-32768, -32768, -32768, 32767, 32767, 32767},
                                    {0, 0, -32768, 0, 0, 32767}};
-    Viewer& viewer = viewerWith(members);
+    Geometry& viewer = viewerWith(members);
     const int16_t extremes[] = {-32000, -1, 0, 1, 32000};
     for (int16_t offset : extremes) {
         for (int16_t move : extremes) {
@@ -214,19 +224,19 @@ TEST(Projection, ExtremeModelsAndViewsWrapWithoutOverflow) {
             viewer.view.driftX = viewer.view.driftY = viewer.view.driftZ = offset;
             viewer.view.moveX = viewer.view.moveY = viewer.view.moveZ = move;
             viewer.view.spinY = viewer.view.spinZ = viewer.view.spinX = static_cast<int16_t>(move | 13);
-            for (int frame = 0; frame < 40; ++frame) projectVertices(viewer, advanceView(viewer));
+            for (int frame = 0; frame < 40; ++frame) projectVertices(viewer.view, advanceView(viewer.view, viewer.trig), viewer.vertices);
             EXPECT_GE(viewer.view.angleY, 0);
             EXPECT_LT(viewer.view.angleY, 360);
         }
     }
     viewer.view.eyeZ = 32767;
     viewer.view.screenZ = -32768;
-    projectVertices(viewer, advanceView(viewer));
+    projectVertices(viewer.view, advanceView(viewer.view, viewer.trig), viewer.vertices);
 }
 
 TEST(VertexTables, TriangleSharesItsCorners) {
     Member n12{0, 0, 0, 5, 0, 0}, n23{5, 0, 0, 0, 5, 0}, n31{0, 5, 0, 0, 0, 0};
-    Viewer& viewer = viewerWith({n12, n23, n31});
+    Geometry& viewer = viewerWith({n12, n23, n31});
     const VertexTables& t = viewer.vertices;
     EXPECT_EQ((std::vector<int16_t>(t.startVertex, t.startVertex + 3)), (std::vector<int16_t>{0, 1, 3}));
     EXPECT_EQ((std::vector<int16_t>(t.endVertex, t.endVertex + 3)), (std::vector<int16_t>{1, 3, 0}));
@@ -236,7 +246,7 @@ TEST(VertexTables, TriangleSharesItsCorners) {
 
 TEST(VertexTables, EdgeShapes) {
     // A member from a point to itself adds one entry; a last end used by no other member comes last.
-    Viewer& viewer = viewerWith({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 2, 2}, {2, 2, 2, 9, 9, 9}});
+    Geometry& viewer = viewerWith({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 2, 2}, {2, 2, 2, 9, 9, 9}});
     const VertexTables& t = viewer.vertices;
     EXPECT_EQ(t.startVertex[0], 0);
     EXPECT_EQ(t.endVertex[0], 0);
@@ -244,9 +254,9 @@ TEST(VertexTables, EdgeShapes) {
     EXPECT_EQ(t.activeCount, 3);
     EXPECT_EQ(t.activeVertices[2], 5);
 
-    Viewer& empty = viewerWith({});
+    Geometry& empty = viewerWith({});
     EXPECT_EQ(empty.vertices.activeCount, 0);
-    projectVertices(empty, advanceView(empty));
+    projectVertices(empty.view, advanceView(empty.view, empty.trig), empty.vertices);
 }
 
 namespace {
@@ -256,7 +266,7 @@ void expectSameTables(const Model& model, const std::string& what) {
     fast = direct = VertexTables{};
     fast.endpointTable.assign(2 * model.members.size(), Endpoint{});
     direct.endpointTable = fast.endpointTable;
-    matchVertices(model, fast);
+    buildVertexTables(model, fast);
     matchVerticesDirect(model, direct);
     ASSERT_EQ(fast.activeCount, direct.activeCount) << what;
     for (int i = 0; i < model.memberCount; ++i) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/reference/reference_searches.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/view/face_search.h"
 #include "viewer/view/frame_drawing.h"
@@ -52,25 +53,23 @@ void checkSameFaces(const DrawState& draw) {
 
 // The frames that the main loop draws, without drawing: the slots hold what drawModel stores.
 void runFrames(const Model& model, const uint8_t* data, size_t size) {
-    auto viewer = std::make_unique<Viewer>();
-    viewer->maxX = 639;
-    viewer->maxY = 479;
-    viewer->model = model;
-    allocateVertexStorage(*viewer);
-    buildTrigTables(viewer->trig);
-    buildVertexTables(*viewer);
-    resetView(*viewer);
-    if (size >= viewBytes) takeView(viewer->view, data, size);
-    VertexTables& vertices = viewer->vertices;
-    DrawState& draw = viewer->draw;
+    auto trig = std::make_unique<TrigTables>();
+    auto tables = std::make_unique<VertexTables>();
+    auto drawState = std::make_unique<DrawState>();
+    ViewState view;
+    if (!allocateVertexStorage(model, *tables)) return;
+    buildTrigTables(*trig);
+    buildVertexTables(model, *tables);
+    resetView(view, Screen{.maxX = 639, .maxY = 479});
+    if (size >= viewBytes) takeView(view, data, size);
+    VertexTables& vertices = *tables;
+    DrawState& draw = *drawState;
     for (int frame = 0; frame < frames; ++frame) {
-        projectVertices(*viewer, advanceView(*viewer));
-        buildDrawList(*viewer);
-        sortDrawList(*viewer);
-        if (draw.drawCount < 0 || draw.drawCount > viewer->model.memberCount) __builtin_trap();
+        computeFrame(model, *trig, view, vertices, draw);
+        if (draw.drawCount < 0 || draw.drawCount > model.memberCount) __builtin_trap();
         for (int s = 0; s < draw.drawCount; ++s) {
             int16_t member = draw.drawList[s];
-            if (member < 0 || member >= viewer->model.memberCount) __builtin_trap();
+            if (member < 0 || member >= model.memberCount) __builtin_trap();
             const ProjectedPoint& end = vertices.projected.at(vertices.endVertex[member]);
             const ProjectedPoint& start = vertices.projected.at(vertices.startVertex[member]);
             draw.slots[s] = {end.x, end.y, start.x, start.y, true};

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <new>
 
-#include "viewer/shell/program.h"
 #include "viewer/view/fixed_point.h"
 
 // The model text is read field by field with the rules of the C library's formatted input:
@@ -300,24 +299,19 @@ bool readModelFile(std::string& bytes, std::string& fileName) {
 
 }  // namespace
 
-void loadModel(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
+LoadOutcome loadModel(Pc& pc, Model& model) {
     std::string bytes, fileName;
-    if (!readModelFile(bytes, fileName)) {
-        consoleWrite(pc, "\n  Unable to find data file in current directory - change to");
-        consoleWrite(pc, "\n  the directory where MORVEX.EXE is located and try again");
-        waitKeyAndExit(viewer);
-    }
+    if (!readModelFile(bytes, fileName)) return LoadOutcome::noFile;
     ModelParse parse;
     try {
         parse = parseModel(dosText(bytes));
     } catch (const std::bad_alloc&) {
         parse.outcome = LoadOutcome::noStorage;
     }
-    if (parse.outcome == LoadOutcome::overLimits) reportLimitsAndExit(viewer);
+    if (parse.outcome == LoadOutcome::overLimits) return parse.outcome;
     consoleWrite(pc, "\n  Please Wait - Getting Data");
     std::string warning = loadWarning(parse, fileName);
     if (!warning.empty()) std::fputs(warning.c_str(), stderr);
-    if (parse.outcome == LoadOutcome::noStorage) reportLimitsAndExit(viewer);
-    viewer.model = std::move(parse.model);
+    if (parse.outcome == LoadOutcome::loaded) model = std::move(parse.model);
+    return parse.outcome;
 }

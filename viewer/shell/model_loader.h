@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/shell/viewer.h"
+#include "pc/pc.h"
+#include "viewer/view/model.h"
 
 enum class LoadOutcome : uint8_t {
     loaded,
+    noFile,      // no file spelling object.xxx opens as a regular file
     overLimits,  // more than 400 nodes or 800 members: refused before anything else is read
     noStorage,   // a table that cannot be had; a negative count asks for such a table
 };
@@ -40,4 +42,6 @@ std::string loadWarning(const ModelParse& parse, const std::string& fileName);
 // The directory names that spell object.xxx in any case, in the order they are tried.
 std::vector<std::string> modelFileCandidates(std::vector<std::string> names);
 
-void loadModel(Viewer& viewer);
+// Finds and reads the model file of the current directory; past the limits check it says
+// "Please Wait - Getting Data" and writes what loadWarning gives to standard error.
+LoadOutcome loadModel(Pc& pc, Model& model);

@@ -23,28 +23,42 @@ void maskFloatingPointExceptions() {
     fedisableexcept(FE_ALL_EXCEPT);
 }
 
-void warnWhenUnderWindows(Viewer& viewer) {
+void warnWhenUnderWindows(Pc& pc) {
     if (!std::getenv("windir") && !std::getenv("WINDIR")) return;
-    Pc& pc = *viewer.pc;
     consoleWrite(pc, "\n\n  Windows detected - this program must be run full screen, it will");
     consoleWrite(pc, "\n  not run in a windowed DOS box, the DOS session must also have");
     consoleWrite(pc, "\n  graphics support enabled - press a key\n");
     consoleKeyReadWhole(pc);
 }
 
+[[noreturn]] void reportMissingModelAndExit(Pc& pc) {
+    consoleWrite(pc, "\n  Unable to find data file in current directory - change to");
+    consoleWrite(pc, "\n  the directory where MORVEX.EXE is located and try again");
+    waitKeyAndExit(pc);
+}
+
+[[noreturn]] void reportNoGraphicsAndExit(Pc& pc) {
+    consoleWrite(pc, "\n  Graphics Card not Supported or not enough memory to");
+    consoleWrite(pc, "\n  load the Graphics Driver");
+    waitKeyAndExit(pc);
+}
+
+void resetViewer(Viewer& viewer) {
+    resetView(viewer.view, viewer.screen);
+    viewer.redraw = 1;
+    viewer.resetPending = 0;
+}
+
 void drawFrameOfModel(Viewer& viewer) {
-    FrameRotation rotation = advanceView(viewer);
-    projectVertices(viewer, rotation);
-    buildDrawList(viewer);
-    if (!viewer.view.smooth) sortDrawList(viewer);
-    drawModel(viewer);
+    computeFrame(viewer.model, viewer.trig, viewer.view, viewer.vertices, viewer.draw);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
 }
 
 // A press on a button gives its command once; the loop waits for the release.
 void readMouse(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
-    if (!viewer.mousePresent || mouseButtons(pc) == 0) return;
-    int16_t code = buttonAtPointer(viewer);
+    Pc& pc = *viewer.screen.pc;
+    if (!viewer.screen.mousePresent || mouseButtons(pc) == 0) return;
+    int16_t code = buttonAtPointer(viewer.screen);
     if (code < 0) return;
     viewer.command = code;
     while (mouseButtons(pc) != 0) {
@@ -53,7 +67,7 @@ void readMouse(Viewer& viewer) {
 
 // At most one key a pass; a mapped key overrides a click of the same pass.
 void readKeyboard(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
+    Pc& pc = *viewer.screen.pc;
     if (!consoleKeyTest(pc)) return;
     int code = consoleKeyRead(pc);
     int16_t found;
@@ -66,56 +80,67 @@ void readKeyboard(Viewer& viewer) {
     if (found != cmdNone) viewer.command = found;
 }
 
-[[noreturn]] void shutDown(Viewer& viewer) {
+[[noreturn]] void shutDown(Pc& pc) {
     closegraph();
-    printBanner(viewer);
-    consoleWaitSeconds(*viewer.pc, 1);
-    consoleExit(*viewer.pc, 0);
+    printBanner(pc);
+    consoleWaitSeconds(pc, 1);
+    consoleExit(pc, 0);
 }
 
 }  // namespace
 
-void printBanner(Viewer& viewer) { consoleWrite(*viewer.pc, "\n  Morvex version " MORVEX_VERSION "\n"); }
+void printBanner(Pc& pc) { consoleWrite(pc, "\n  Morvex version " MORVEX_VERSION "\n"); }
 
-void waitKeyAndExit(Viewer& viewer) {
-    consoleWrite(*viewer.pc, "\n\n  Press a key to exit\n");
-    consoleKeyReadWhole(*viewer.pc);
-    consoleExit(*viewer.pc, failureStatus);
+void waitKeyAndExit(Pc& pc) {
+    consoleWrite(pc, "\n\n  Press a key to exit\n");
+    consoleKeyReadWhole(pc);
+    consoleExit(pc, failureStatus);
 }
 
-void reportLimitsAndExit(Viewer& viewer) {
-    consoleWrite(*viewer.pc, "\n  Total Nodes & Members exceeds the programs limits or");
-    consoleWrite(*viewer.pc, "\n  not enough memory");
-    waitKeyAndExit(viewer);
+void reportLimitsAndExit(Pc& pc) {
+    consoleWrite(pc, "\n  Total Nodes & Members exceeds the programs limits or");
+    consoleWrite(pc, "\n  not enough memory");
+    waitKeyAndExit(pc);
+}
+
+void runViewerCommand(Viewer& viewer, int16_t code) {
+    const CommandEffect effect = runCommand(viewer.screen, viewer.view, viewer.draw, code);
+    viewer.redraw = effect.redraw;
+    if (effect.resetView) viewer.resetPending = 1;
 }
 
 void runPass(Viewer& viewer) {
-    if (viewer.resetPending) resetView(viewer);
+    if (viewer.resetPending) resetViewer(viewer);
     if (viewer.redraw) drawFrameOfModel(viewer);
     readMouse(viewer);
     readKeyboard(viewer);
     if (viewer.command != cmdNone) {
-        runCommand(viewer, viewer.command);
+        runViewerCommand(viewer, viewer.command);
         if (viewer.command != cmdQuit) viewer.command = cmdNone;
     }
 }
 
 void runViewer(Pc& pc) {
     static Viewer viewer;  // large fixed tables: kept off the stack
-    viewer.pc = &pc;
+    viewer.screen.pc = &pc;
     viewer.resetPending = 1;
     viewer.command = cmdNone;
     maskFloatingPointExceptions();
     consoleClear(pc);
-    printBanner(viewer);
-    warnWhenUnderWindows(viewer);
-    loadModel(viewer);
-    viewer.mousePresent = mouseReset(pc);
-    if (viewer.mousePresent) mouseButtons(pc);
-    startGraphics(viewer);
-    allocateVertexStorage(viewer);
+    printBanner(pc);
+    warnWhenUnderWindows(pc);
+    switch (loadModel(pc, viewer.model)) {
+        case LoadOutcome::loaded: break;
+        case LoadOutcome::noFile: reportMissingModelAndExit(pc);
+        case LoadOutcome::overLimits:
+        case LoadOutcome::noStorage: reportLimitsAndExit(pc);
+    }
+    viewer.screen.mousePresent = mouseReset(pc);
+    if (viewer.screen.mousePresent) mouseButtons(pc);
+    if (startGraphics(viewer.screen) != GraphicsOutcome::ready) reportNoGraphicsAndExit(pc);
+    if (!allocateVertexStorage(viewer.model, viewer.vertices)) reportLimitsAndExit(pc);
     buildTrigTables(viewer.trig);
-    buildVertexTables(viewer);
+    buildVertexTables(viewer.model, viewer.vertices);
     while (viewer.command != cmdQuit) runPass(viewer);
-    shutDown(viewer);
+    shutDown(pc);
 }

@@ -1,15 +1,18 @@
 #pragma once
 // Start-up, main loop and shutdown of the viewer, and its two ways of giving up.
+#include "pc/pc.h"
 #include "viewer/shell/viewer.h"
 
 // The whole program; returns only through consoleExit: 0 after Quit, 1 after a failure.
 [[noreturn]] void runViewer(Pc& pc);
 
-void printBanner(Viewer& viewer);
+void printBanner(Pc& pc);
 // "Press a key to exit", a key, then the failure status 1.
-[[noreturn]] void waitKeyAndExit(Viewer& viewer);
+[[noreturn]] void waitKeyAndExit(Pc& pc);
 // The limits message, then waitKeyAndExit.
-[[noreturn]] void reportLimitsAndExit(Viewer& viewer);
+[[noreturn]] void reportLimitsAndExit(Pc& pc);
 
+// A command carried out, its effect kept for the next passes.
+void runViewerCommand(Viewer& viewer, int16_t code);
 // One pass of the main loop: the reset, a frame when redraw is set, the input, the command.
 void runPass(Viewer& viewer);

@@ -1,7 +1,8 @@
 #include "viewer/ui/button_bar.h"
 
 #include "pc/graphics.h"
-#include "viewer/ui/graphics_startup.h"
+#include "viewer/ui/commands.h"
+#include "viewer/ui/screen_layout.h"
 
 const char* const buttonLabels[20] = {
     " Left  ", "Right ",  "  Up  ",  "Down  ",  " Stop ",  "Zoom+ ", "Zoom- ",  "Speed+",  "Speed-",  " Help ",
@@ -10,7 +11,6 @@ const char* const buttonLabels[20] = {
 
 namespace {
 
-constexpr int columnCount = 10;
 constexpr int outerColour = 15;
 constexpr int innerColour = 7;
 constexpr int insideColour = 1;
@@ -19,86 +19,69 @@ constexpr int flashFirstColour = 9;
 constexpr int flashLastColour = 15;
 constexpr int flashStepMilliseconds = 50;
 
-struct ButtonSpan {
-    int left, right;  // outer outline, absolute x
-};
-
-// Columns are buttonWidth wide with one pixel between neighbours: right of i + 1 is left of i + 1.
-ButtonSpan columnSpan(const Viewer& viewer, int column) {
-    const int width = viewer.maxX / 10;
-    return ButtonSpan{column * width + column, (column + 1) * width + column};
-}
-
-struct RowSpan {
-    int top, bottom;  // outer outline, absolute y
-};
-
-RowSpan rowSpan(const Viewer& viewer, bool lowerRow) {
-    if (lowerRow) return RowSpan{viewer.maxY / 20, viewer.maxY / 10 - 2};
-    return RowSpan{1, viewer.maxY / 20 - 2};
-}
-
-void drawLabels(const Viewer& viewer, int firstCode, int y) {
-    const int width = viewer.maxX / 10;
-    for (int column = 0; column < columnCount; ++column) {
+void drawLabels(const ScreenLayout& layout, int firstCode, int y) {
+    for (int column = 0; column < buttonColumns; ++column) {
         const char* label = buttonLabels[firstCode + column];
-        outtextxy((column + 1) * width - textwidth(label) / 2, y, label);
+        outtextxy(labelX(layout, column) - textwidth(label) / 2, y, label);
     }
 }
 
 }  // namespace
 
-void drawButtonBar(Viewer& viewer) {
-    const RowSpan upper = rowSpan(viewer, false);
-    const RowSpan lower = rowSpan(viewer, true);
+void drawButtonBar(const Screen& screen) {
+    const ScreenLayout layout = screenLayout(screen);
+    const Span upper = layout.upperRow;
+    const Span lower = layout.lowerRow;
     setfillstyle(1, insideColour);
-    for (int column = 0; column < columnCount; ++column) {
-        const ButtonSpan span = columnSpan(viewer, column);
+    for (int column = 0; column < buttonColumns; ++column) {
+        const Span span = buttonColumn(layout, column);
         setcolor(outerColour);
-        rectangle(span.left, upper.top, span.right, upper.bottom);
-        rectangle(span.left, lower.top, span.right, lower.bottom);
+        rectangle(span.first, upper.first, span.last, upper.last);
+        rectangle(span.first, lower.first, span.last, lower.last);
         setcolor(innerColour);
-        rectangle(span.left + 2, upper.top + 2, span.right - 2, upper.bottom - 2);
-        floodfill(span.left + 3, upper.top + 3, innerColour);
-        rectangle(span.left + 2, lower.top + 2, span.right - 2, lower.bottom - 2);
-        floodfill(span.left + 3, lower.top + 3, innerColour);
+        rectangle(span.first + 2, upper.first + 2, span.last - 2, upper.last - 2);
+        floodfill(span.first + 3, upper.first + 3, innerColour);
+        rectangle(span.first + 2, lower.first + 2, span.last - 2, lower.last - 2);
+        floodfill(span.first + 3, lower.first + 3, innerColour);
     }
     setcolor(labelColour);
     settextjustify(1, 1);
-    drawLabels(viewer, 0, viewer.maxY / 40);
-    drawLabels(viewer, columnCount, viewer.maxY / 13);
+    drawLabels(layout, 0, layout.upperLabelY);
+    drawLabels(layout, buttonColumns, layout.lowerLabelY);
     // The hidden-line fill paints with this style.
     setfillstyle(1, 0);
 }
 
-int16_t buttonAtPointer(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
+int16_t buttonAtPointer(const Screen& screen) {
+    Pc& pc = *screen.pc;
+    const ScreenLayout layout = screenLayout(screen);
     const int y = mouseY(pc);
-    if (y > viewer.maxY / 10) return cmdStop;  // on the frame or in the picture
+    if (y > layout.frame.top) return cmdStop;  // on the frame or in the picture
     const int x = mouseX(pc);
-    for (int column = 0; column < columnCount; ++column) {
-        const ButtonSpan span = columnSpan(viewer, column);
-        if (span.left < x && x < span.right) {
-            const int16_t code = static_cast<int16_t>(y > viewer.maxY / 20 ? columnCount + column : column);
-            flashButton(viewer, code);
+    for (int column = 0; column < buttonColumns; ++column) {
+        const Span span = buttonColumn(layout, column);
+        if (span.first < x && x < span.last) {
+            const int16_t code = static_cast<int16_t>(y > layout.rowSplit ? buttonColumns + column : column);
+            flashButton(screen, code);
             return code;
         }
     }
     return cmdNone;
 }
 
-void flashButton(Viewer& viewer, int16_t code) {
-    Pc& pc = *viewer.pc;
-    if (viewer.mousePresent != 0) mouseHide(pc);
-    const bool lowerRow = code >= columnCount;
-    const ButtonSpan span = columnSpan(viewer, lowerRow ? code - columnCount : code);
-    const RowSpan row = rowSpan(viewer, lowerRow);
-    setviewport(0, 0, viewer.maxX, viewer.maxY, 1);
+void flashButton(const Screen& screen, int16_t code) {
+    Pc& pc = *screen.pc;
+    const ScreenLayout layout = screenLayout(screen);
+    if (screen.mousePresent != 0) mouseHide(pc);
+    const bool lowerRow = code >= buttonColumns;
+    const Span span = buttonColumn(layout, lowerRow ? code - buttonColumns : code);
+    const Span row = lowerRow ? layout.lowerRow : layout.upperRow;
+    setViewportTo(layout.whole);
     for (int colour = flashFirstColour; colour <= flashLastColour; ++colour) {
         setcolor(colour);
-        rectangle(span.left, row.top, span.right, row.bottom);
+        rectangle(span.first, row.first, span.last, row.last);
         consoleDelay(pc, flashStepMilliseconds);
     }
-    setDrawingViewport(viewer);
-    if (viewer.mousePresent != 0) mouseButtons(pc);
+    setViewportTo(layout.drawing);
+    if (screen.mousePresent != 0) mouseButtons(pc);
 }

@@ -4,6 +4,7 @@
 
 #include "pc/graphics.h"
 #include "viewer/view/hidden_line.h"
+#include "viewer/view/trig_tables.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ void clampSpeeds(ViewState& view) {
     view.moveZ = clampView(view.moveZ);
 }
 
-void carryOut(Viewer& viewer, int16_t code) {
-    ViewState& view = viewer.view;
+// Returns true for Reset, whose view is set by the main loop.
+bool carryOut(const Screen& screen, ViewState& view, const DrawState& draw, int16_t code) {
     switch (code) {
         case cmdLeft:     view.moveX = step(view.moveX, +1); break;
         case cmdRight:    view.moveX = step(view.moveX, -1); break;
@@ -113,21 +114,23 @@ void carryOut(Viewer& viewer, int16_t code) {
             break;
         case cmdSpeedUp:
             if (view.frameDelay > 0) view.frameDelay = step(view.frameDelay, -frameDelayStep);
-            showNumber(viewer, view.frameDelay);
+            showNumber(view.frameDelay);
             break;
         case cmdSlowDown:
             if (view.frameDelay < frameDelayMax) view.frameDelay = step(view.frameDelay, +frameDelayStep);
-            showNumber(viewer, view.frameDelay);
+            showNumber(view.frameDelay);
             break;
-        case cmdHelp:     showHelpPage(viewer); break;
+        case cmdHelp:     showHelpPage(screen); break;
         case cmdSmooth:   view.smooth = view.smooth == 0 ? 1 : 0; break;
         case cmdHide:
-            hideFill(viewer);
+            hideFill(draw);
+            waitKeyOrClick(screen);
             clearviewport();
             break;
-        case cmdReset:    viewer.resetPending = 1; break;
+        case cmdReset:    return true;
         default:          break;  // Quit: the main loop ends after this pass
     }
+    return false;
 }
 
 }  // namespace
@@ -136,34 +139,36 @@ int16_t commandForKey(int code) { return lookUp(keyTable, code); }
 
 int16_t commandForExtendedKey(int scan) { return lookUp(extendedKeyTable, scan); }
 
-void runCommand(Viewer& viewer, int16_t code) {
-    carryOut(viewer, code);
-    clampSpeeds(viewer.view);
+CommandEffect runCommand(const Screen& screen, ViewState& view, const DrawState& draw, int16_t code) {
+    CommandEffect effect;
+    effect.resetView = carryOut(screen, view, draw, code);
+    clampSpeeds(view);
     const bool alwaysRedraw = code == cmdHelp || code == cmdHide || code == cmdReset;
-    viewer.redraw = alwaysRedraw || anySpeed(viewer.view) ? 1 : 0;
+    effect.redraw = alwaysRedraw || anySpeed(view) ? 1 : 0;
+    return effect;
 }
 
-void showNumber(Viewer&, int16_t value) {
+void showNumber(int16_t value) {
     clearviewport();
     outtextxy(1, 1, std::to_string(value).c_str());
 }
 
-void showHelpPage(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
+void showHelpPage(const Screen& screen) {
+    Pc& pc = *screen.pc;
     clearviewport();
     for (const HelpLine& help : helpLines) outtextxy(helpLineX, help.y, help.text);
-    waitKeyOrClick(viewer);
-    if (viewer.mousePresent != 0) mouseHide(pc);
+    waitKeyOrClick(screen);
+    if (screen.mousePresent != 0) mouseHide(pc);
     clearviewport();
-    if (viewer.mousePresent != 0) mouseButtons(pc);
+    if (screen.mousePresent != 0) mouseButtons(pc);
 }
 
-void waitKeyOrClick(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
+void waitKeyOrClick(const Screen& screen) {
+    Pc& pc = *screen.pc;
     while (consoleKeyTest(pc)) consoleKeyRead(pc);
     bool keyWaiting = false;
     for (;;) {
-        if (viewer.mousePresent != 0 && mouseButtons(pc) != 0) {
+        if (screen.mousePresent != 0 && mouseButtons(pc) != 0) {
             keyWaiting = consoleKeyTest(pc);  // a key that came with the click is taken too
             break;
         }

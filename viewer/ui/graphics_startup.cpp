@@ -3,9 +3,9 @@
 #include <string>
 
 #include "pc/graphics.h"
-#include "viewer/shell/program.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"
+#include "viewer/ui/screen_layout.h"
 
 namespace {
 
@@ -34,20 +34,16 @@ const char* adapterName(int driver) {
     return driver >= 0 && driver < adapterNameCount ? adapterNames[driver] : "";
 }
 
-void setDrawingViewport(const Viewer& viewer) {
-    setviewport(1, viewer.maxY / 10 + 1, viewer.maxX - 1, viewer.maxY - 1, 1);
-}
-
-void drawFrame(Viewer& viewer) {
+void drawFrame(const Screen& screen) {
+    const ScreenLayout layout = screenLayout(screen);
     setcolor(frameColour);
-    setviewport(0, 0, viewer.maxX, viewer.maxY, 1);
-    rectangle(0, viewer.maxY / 10, viewer.maxX, viewer.maxY);
-    setDrawingViewport(viewer);
+    setViewportTo(layout.whole);
+    rectangle(layout.frame.left, layout.frame.top, layout.frame.right, layout.frame.bottom);
+    setViewportTo(layout.drawing);
     clearviewport();
 }
 
-int startGraphics(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
+GraphicsOutcome startGraphics(Screen& screen) {
     // A failed registration shows up as the initialisation error below.
     registerbgidriver(CGA_driver);
     registerbgidriver(EGAVGA_driver);
@@ -56,27 +52,22 @@ int startGraphics(Viewer& viewer) {
     int driver = DETECT;
     int mode = 0;
     detectgraph(&driver, &mode);
-    viewer.graphDriver = static_cast<int16_t>(driver);
+    const int detected = driver;  // names the adapter in the title
     initgraph(&driver, &mode, "");
-    if (graphresult() != grOk) {
-        consoleWrite(pc, "\n  Graphics Card not Supported or not enough memory to");
-        consoleWrite(pc, "\n  load the Graphics Driver");
-        waitKeyAndExit(viewer);
-    }
+    if (graphresult() != grOk) return GraphicsOutcome::noGraphics;
 
-    viewer.maxX = static_cast<int16_t>(getmaxx());
-    viewer.maxY = static_cast<int16_t>(getmaxy());
+    screen.maxX = static_cast<int16_t>(getmaxx());
+    screen.maxY = static_cast<int16_t>(getmaxy());
     cleardevice();
-    drawButtonBar(viewer);
+    drawButtonBar(screen);
     settextjustify(0, 2);
     setlinestyle(0, 0, 1);
-    drawFrame(viewer);
+    drawFrame(screen);
 
-    const int titleX = viewer.maxX / 5;
-    const int titleY = viewer.maxY / 4;
-    outtextxy(titleX, titleY, titleText);
-    outtextxy(titleX + textwidth(titleText), titleY, adapterName(viewer.graphDriver));
-    waitKeyOrClick(viewer);
-    drawFrame(viewer);
-    return 0;
+    const ScreenLayout layout = screenLayout(screen);
+    outtextxy(layout.titleX, layout.titleY, titleText);
+    outtextxy(layout.titleX + textwidth(titleText), layout.titleY, adapterName(detected));
+    waitKeyOrClick(screen);
+    drawFrame(screen);
+    return GraphicsOutcome::ready;
 }

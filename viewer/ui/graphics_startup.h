@@ -1,12 +1,18 @@
 #pragma once
-// Graphics start-up, the screen layout and the frame around the drawing viewport.
-#include "viewer/shell/viewer.h"
+// Graphics start-up: the mode, the bar, the frame and the title.
+#include <cstdint>
 
-// 0 when the screen is ready; ends the program when no graphics mode can be set.
-int startGraphics(Viewer& viewer);
+#include "viewer/view/screen.h"
+
+enum class GraphicsOutcome : uint8_t {
+    ready,       // the screen is drawn and the title was acknowledged
+    noGraphics,  // no graphics mode could be set: the screen is still in text mode
+};
+
+// Sets the detected adapter's graphics mode and fills in the screen's size; then the bar,
+// the frame and the title until a key or click, and the frame again.
+GraphicsOutcome startGraphics(Screen& screen);
 // The frame below the bar; leaves the drawing viewport current and cleared, colour 15.
-void drawFrame(Viewer& viewer);
-// The drawing viewport made current again, without clearing it.
-void setDrawingViewport(const Viewer& viewer);
+void drawFrame(const Screen& screen);
 // The adapter's name for a driver number as detection gives it; "" outside the table.
 const char* adapterName(int driver);

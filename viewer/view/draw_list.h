@@ -2,10 +2,7 @@
 // Depth ordering and the slots that each frame's lines replace one by one.
 #include <cstdint>
 
-#include "viewer/shell/model.h"
-
-// The projected x of a point too near the eye: a member with such an end is not drawn.
-constexpr int16_t clippedMark = -1000;
+#include "viewer/view/model.h"
 
 struct DrawSlot {
     int16_t x1, y1;  // the member's end point

@@ -10,10 +10,13 @@ ScreenPoint pointB(const DrawSlot& slot) { return {slot.x2, slot.y2}; }
 
 bool samePoint(ScreenPoint p, ScreenPoint q) { return p.x == q.x && p.y == q.y; }
 
-// A slot count outside 0..memberLimit would read past the slots.
+// One number per distinct point, the key keeping x and y apart.
+uint32_t pointKey(ScreenPoint p) { return uint32_t(uint16_t(p.x)) << 16 | uint16_t(p.y); }
+
+}  // namespace
+
 int16_t usableCount(int16_t count) { return std::clamp<int16_t>(count, 0, memberLimit); }
 
-// Hands out pending faces; returns how many were written.
 int drainPending(PendingFaces& pending, Face* out, int capacity) {
     int written = 0;
     while (pending.repeats > 0 && written < capacity) {
@@ -29,48 +32,6 @@ void addPending(PendingFaces& pending, const Face& face, uint32_t copies) {
     pending.repeats += copies;
 }
 
-// One number per distinct point, the key keeping x and y apart.
-uint32_t pointKey(ScreenPoint p) { return uint32_t(uint16_t(p.x)) << 16 | uint16_t(p.y); }
-
-}  // namespace
-
-void startDirectFaceSearch(DirectFaceSearch& search, const DrawSlot* slots, int16_t count) {
-    search = DirectFaceSearch{};
-    search.slots = slots;
-    search.count = usableCount(count);
-}
-
-int nextDirectFaces(DirectFaceSearch& s, Face* out, int capacity) {
-    int written = drainPending(s.pending, out, capacity);
-    if (written == capacity) return written;
-    const DrawSlot* slots = s.slots;
-    for (; s.i < s.count; s.i++, s.k = 0) {
-        const ScreenPoint a = pointA(slots[s.i]), b = pointB(slots[s.i]);
-        for (; s.k < s.count; s.k++, s.j = 0) {
-            if (s.k == s.i) continue;
-            ScreenPoint c;
-            if (samePoint(pointA(slots[s.k]), a)) {
-                c = pointB(slots[s.k]);
-            } else if (samePoint(pointB(slots[s.k]), a)) {
-                c = pointA(slots[s.k]);
-            } else {
-                continue;
-            }
-            for (; s.j < s.count; s.j++) {
-                if (s.j == s.k || s.j == s.i) continue;
-                const ScreenPoint closeA = pointA(slots[s.j]), closeB = pointB(slots[s.j]);
-                if (samePoint(closeA, c) && samePoint(closeB, b)) addPending(s.pending, {{a, b, closeA}}, 1);
-                if (samePoint(closeB, c) && samePoint(closeA, b)) addPending(s.pending, {{a, b, closeB}}, 1);
-                written += drainPending(s.pending, out + written, capacity - written);
-                if (written == capacity) {
-                    s.j++;  // any copy left over stays pending for the next call
-                    return written;
-                }
-            }
-        }
-    }
-    return written;
-}
 
 namespace {
 

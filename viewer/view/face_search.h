@@ -3,9 +3,9 @@
 //
 // For a first line i with ends A(i) = (x1, y1) and B(i) = (x2, y2), every other line k
 // that meets it at A(i) gives a third corner C (its far end), and every other line j
-// that runs between C and B(i) closes the face A(i), B(i), C. Both searches below give
-// the same faces in the same order; they stream them into a caller's buffer through a
-// resumable cursor, since coinciding lines can make hundreds of millions of faces.
+// that runs between C and B(i) closes the face A(i), B(i), C. The search streams the faces
+// into a caller's buffer through a resumable cursor, since coinciding lines can make
+// hundreds of millions of faces.
 #include <cstdint>
 
 #include "viewer/view/draw_list.h"
@@ -24,17 +24,12 @@ struct PendingFaces {
     uint32_t repeats = 0;
 };
 
-// The plain search: every line against every pair of others. Kept as the reference.
-struct DirectFaceSearch {
-    const DrawSlot* slots = nullptr;
-    int16_t count = 0;
-    int16_t i = 0, k = 0, j = 0;  // the next closing line j to try for the lines i and k
-    PendingFaces pending;
-};
-
-void startDirectFaceSearch(DirectFaceSearch& search, const DrawSlot* slots, int16_t count);
-// Writes up to capacity faces; fewer only when the search is complete (0: nothing left).
-int nextDirectFaces(DirectFaceSearch& search, Face* out, int capacity);
+// Hands out pending faces into out; returns how many were written.
+int drainPending(PendingFaces& pending, Face* out, int capacity);
+// Adds copies of a face; faces still pending must share its far corner C.
+void addPending(PendingFaces& pending, const Face& face, uint32_t copies);
+// A slot count limited to 0..memberLimit, so that a search never reads past the slots.
+int16_t usableCount(int16_t count);
 
 // Up to two distinct points per line.
 constexpr int pointLimit = 2 * memberLimit;

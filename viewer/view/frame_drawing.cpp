@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "pc/graphics.h"
+#include "viewer/view/fixed_point.h"
+#include "viewer/view/projection.h"
 
 namespace {
 
@@ -13,35 +15,29 @@ constexpr int farColour = 8;
 constexpr int middleColour = 7;
 constexpr int nearColour = 15;
 
-// A 32-bit sum taken back to 16 bits, wrapping as the 16-bit machine did.
-int16_t wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); }
-
 int16_t keyAt(const DrawState& draw, int position) { return draw.depthKey[draw.drawList[position]]; }
 
 // Lines reaching the viewport's left or top edge are dropped; far right and bottom ones are clipped.
-bool insideDrawBounds(const Viewer& viewer, int x, int y) {
-    return 0 < x && x < viewer.maxX + 100 && 0 < y && y < viewer.maxY + 50;
+bool insideDrawBounds(const Screen& screen, int x, int y) {
+    return 0 < x && x < screen.maxX + 100 && 0 < y && y < screen.maxY + 50;
 }
 
 }  // namespace
 
-void buildDrawList(Viewer& viewer) {
-    DrawState& draw = viewer.draw;
-    const VertexTables& vertices = viewer.vertices;
-    assert(viewer.model.memberCount <= memberLimit);
+void buildDrawList(const Model& model, const VertexTables& vertices, DrawState& draw) {
+    assert(model.memberCount <= memberLimit);
     draw.drawCount = 0;
-    for (int16_t member = 0; member < viewer.model.memberCount; ++member) {
+    for (int16_t member = 0; member < model.memberCount; ++member) {
         const ProjectedPoint& start = vertices.projected[vertices.startVertex[member]];
         const ProjectedPoint& end = vertices.projected[vertices.endVertex[member]];
         if (start.x == clippedMark || end.x == clippedMark) continue;
         draw.drawList[draw.drawCount] = member;
         draw.drawCount = static_cast<int16_t>(draw.drawCount + 1);
-        draw.depthKey[member] = static_cast<int16_t>(wrap16(start.depth + end.depth) / 2);
+        draw.depthKey[member] = static_cast<int16_t>(low16(start.depth + end.depth) / 2);
     }
 }
 
-void sortDrawList(Viewer& viewer) {
-    DrawState& draw = viewer.draw;
+void sortDrawList(DrawState& draw) {
     int16_t* list = draw.drawList;
     const int count = draw.drawCount;
     for (int gap = count / 2; gap > 0; gap /= 2) {
@@ -57,13 +53,19 @@ void sortDrawList(Viewer& viewer) {
     }
 }
 
-void drawModel(Viewer& viewer) {
-    Pc& pc = *viewer.pc;
-    DrawState& draw = viewer.draw;
-    const VertexTables& vertices = viewer.vertices;
+void computeFrame(const Model& model, const TrigTables& trig, ViewState& view, VertexTables& vertices,
+                  DrawState& draw) {
+    const FrameRotation rotation = advanceView(view, trig);
+    projectVertices(view, rotation, vertices);
+    buildDrawList(model, vertices, draw);
+    if (!view.smooth) sortDrawList(draw);
+}
+
+void drawModel(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw) {
+    Pc& pc = *screen.pc;
     const int count = draw.drawCount;
-    consoleDelay(pc, viewer.view.frameDelay);
-    if (viewer.mousePresent != 0) mouseHide(pc);
+    consoleDelay(pc, view.frameDelay);
+    if (screen.mousePresent != 0) mouseHide(pc);
     for (int s = 0; s < count; ++s) {
         DrawSlot& slot = draw.slots[s];
         setcolor(eraseColour);
@@ -75,11 +77,11 @@ void drawModel(Viewer& viewer) {
         slot = DrawSlot{end.x, end.y, start.x, start.y, true};
 
         setcolor(middleColour);
-        if (viewer.view.smooth == 0) {
+        if (view.smooth == 0) {
             if (s < count / 2) setcolor(farColour);
             if (s > count / 2 + count / 3) setcolor(nearColour);
         }
-        if (insideDrawBounds(viewer, slot.x1, slot.y1) && insideDrawBounds(viewer, slot.x2, slot.y2)) {
+        if (insideDrawBounds(screen, slot.x1, slot.y1) && insideDrawBounds(screen, slot.x2, slot.y2)) {
             line(slot.x1, slot.y1, slot.x2, slot.y2);
         }
     }

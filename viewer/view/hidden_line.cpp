@@ -1,7 +1,6 @@
 #include "viewer/view/hidden_line.h"
 
 #include "pc/graphics.h"
-#include "viewer/ui/commands.h"
 #include "viewer/view/face_search.h"
 
 namespace {
@@ -17,14 +16,13 @@ void fillFace(const Face& face) {
 
 }  // namespace
 
-void hideFill(Viewer& viewer) {
+void hideFill(const DrawState& draw) {
     setcolor(7);  // the face outline; the fill is the solid black that the button bar left set
     FastFaceSearch search;
-    startFastFaceSearch(search, viewer.draw.slots, viewer.draw.drawCount);
+    startFastFaceSearch(search, draw.slots, draw.drawCount);
     Face faces[faceBufferSize];
     int found;
     while ((found = nextFastFaces(search, faces, faceBufferSize)) > 0) {
         for (int f = 0; f < found; f++) fillFace(faces[f]);
     }
-    waitKeyOrClick(viewer);
 }

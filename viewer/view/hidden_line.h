@@ -1,5 +1,7 @@
 #pragma once
 // The approximate hidden-line picture painted from the last frame's lines.
-#include "viewer/shell/viewer.h"
+#include "viewer/view/draw_list.h"
 
-void hideFill(Viewer& viewer);
+// Fills every face of the lines in the first drawCount slots, outlined in colour 7, with
+// the current fill style.
+void hideFill(const DrawState& draw);

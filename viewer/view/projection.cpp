@@ -6,12 +6,10 @@ namespace {
 
 // The nearest a point may come to the eye and still be projected.
 constexpr int32_t nearLimit = 5;
-constexpr int16_t clippedX = -1000;
 
 }  // namespace
 
-void resetView(Viewer& viewer) {
-    ViewState& view = viewer.view;
+void resetView(ViewState& view, const Screen& screen) {
     view.angleY = 0;
     view.angleZ = 0;
     view.angleX = 75;
@@ -21,8 +19,8 @@ void resetView(Viewer& viewer) {
     view.moveX = 0;
     view.moveY = 0;
     view.moveZ = 0;
-    view.offsetX = static_cast<int16_t>(-viewer.maxX / 2);
-    view.offsetY = static_cast<int16_t>(-viewer.maxY / 2);
+    view.offsetX = static_cast<int16_t>(-screen.maxX / 2);
+    view.offsetY = static_cast<int16_t>(-screen.maxY / 2);
     view.offsetZ = -10;
     view.driftX = 0;
     view.driftY = 0;
@@ -31,17 +29,13 @@ void resetView(Viewer& viewer) {
     view.screenZ = -200;
     view.frameDelay = 5;
     view.smooth = 0;
-    viewer.redraw = 1;
-    viewer.resetPending = 0;
 }
 
-FrameRotation advanceView(Viewer& viewer) {
-    ViewState& view = viewer.view;
+FrameRotation advanceView(ViewState& view, const TrigTables& trig) {
     view.angleY = advanceAngle(view.angleY, view.spinY);
     view.angleZ = advanceAngle(view.angleZ, view.spinZ);
     view.angleX = advanceAngle(view.angleX, view.spinX);
 
-    const TrigTables& trig = viewer.trig;
     FrameRotation rotation{trig.cosTable[view.angleY], trig.sinTable[view.angleY], trig.cosTable[view.angleZ],
                            trig.sinTable[view.angleZ], trig.cosTable[view.angleX], trig.sinTable[view.angleX]};
 
@@ -66,9 +60,7 @@ Rotated rotatePoint(const FrameRotation& r, int32_t x, int32_t y, int32_t z) {
             divide1024(add32(mul32(r.sX, p2), mul32(r.cX, p3)))};
 }
 
-void projectVertices(Viewer& viewer, const FrameRotation& rotation) {
-    const ViewState& view = viewer.view;
-    VertexTables& tables = viewer.vertices;
+void projectVertices(const ViewState& view, const FrameRotation& rotation, VertexTables& tables) {
     for (int16_t n = 0; n < tables.activeCount; ++n) {
         int16_t v = tables.activeVertices[n];
         const Endpoint& point = tables.endpointTable[v];
@@ -82,7 +74,7 @@ void projectVertices(Viewer& viewer, const FrameRotation& rotation) {
 
         int32_t eyeDistance = sub32(view.eyeZ, Z);
         if (eyeDistance < nearLimit) {
-            out.x = clippedX;
+            out.x = clippedMark;
             out.y = 0;
             continue;
         }

@@ -1,12 +1,11 @@
 #pragma once
 // Building the shared-vertex tables once at start-up.
-#include "viewer/shell/viewer.h"
+#include "viewer/view/model.h"
+#include "viewer/view/vertex_tables.h"
 
-// Room for 2 x memberCount endpoints and projected points; the limits message when there is none.
-void allocateVertexStorage(Viewer& viewer);
-void buildVertexTables(Viewer& viewer);
-
-// The two ways of building the same tables from a model, for storage already allocated:
-// by sorting the endpoints, and by the direct search of every earlier entry.
-void matchVertices(const Model& model, VertexTables& tables);
-void matchVerticesDirect(const Model& model, VertexTables& tables);
+// Room for 2 x memberCount endpoints and projected points; false when there is none.
+[[nodiscard]] bool allocateVertexStorage(const Model& model, VertexTables& tables);
+// The tables of a model, for storage already allocated, by sorting the endpoints.
+void buildVertexTables(const Model& model, VertexTables& tables);
+// Entry 2i the start of member i, entry 2i + 1 its end.
+void fillEndpoints(const Model& model, VertexTables& tables);

@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/shell/model.h"
+#include "viewer/view/model.h"
 
 struct Endpoint {
     int16_t x, y, z;
 };
 
+// The projected x of a point too near the eye: a member with such an end is not drawn.
+constexpr int16_t clippedMark = -1000;
+
 struct ProjectedPoint {
-    int16_t x, y, depth;  // x = -1000, y = 0: too near the eye
+    int16_t x, y, depth;  // x = clippedMark, y = 0: too near the eye
 };
 
 struct VertexTables {

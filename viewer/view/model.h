@@ -1,5 +1,5 @@
 #pragma once
-// The model: members as coordinate pairs, centred and scaled by the loader.
+// The model: members as coordinate pairs, centred and scaled by the loader of the shell.
 #include <cstdint>
 #include <vector>
 
