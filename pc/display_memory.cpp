@@ -1,6 +1,7 @@
 #include "pc/display_memory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,57 +90,87 @@ bool headerMatches(const DisplayHeader& header) {
     return shape && header.width == shape->width && header.height == shape->height;
 }
 
-std::string describeErrno(const std::string& path, const char* what) {
-    return "display memory " + path + ": " + what + ": " + std::strerror(errno);
+// Errors read on after the path: "... \"PATH\" " + error.
+std::string describeErrno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The path still names the file behind fd (no one replaced it meanwhile).
+bool stillAtPath(int fd, const std::string& path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
+// A lock held briefly by another program (a shared one while it replaces the file) is waited
+// for this long at most; one held longer means the file is in use.
+bool lockWithin(int fd, int operation) {
+    constexpr int tries = 200;
+    for (int i = 0; i < tries; ++i) {
+        if (flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        usleep(10000);
+    }
+    return false;
 }
 
 // An existing file is ours to use only when it is a private regular file of this user,
-// of the right size and with our header.
+// of the right size and with our header. A file without our magic is never touched.
 enum class Verdict { use, replace, refuse };
 
-Verdict judgeExisting(int fd, const std::string& path, std::string& error) {
+Verdict judgeExisting(int fd, std::string& error) {
     struct stat status;
     if (fstat(fd, &status) != 0) {
-        error = describeErrno(path, "cannot examine it");
+        error = describeErrno("cannot be examined");
         return Verdict::refuse;
     }
     if (!S_ISREG(status.st_mode)) {
-        error = "display memory " + path + " is not a regular file";
+        error = "is not a regular file";
         return Verdict::refuse;
     }
     if (status.st_uid != geteuid()) {
-        error = "display memory " + path + " belongs to another user";
+        error = "belongs to another user";
         return Verdict::refuse;
     }
-    if (size_t(status.st_size) != fileSize || (status.st_mode & 077) != 0)
-        return Verdict::replace;
     DisplayHeader header;
-    if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header) || !headerMatches(header))
+    std::memset(&header, 0, sizeof header);
+    ssize_t got = pread(fd, &header, sizeof header, 0);
+    if (got < ssize_t(sizeof displayMagic) || std::memcmp(header.magic, displayMagic, sizeof displayMagic) != 0) {
+        error = "is not a display memory file (it does not start with PCDISPLY); it is left as it is: "
+                "name another path with PC_DISPLAY";
+        return Verdict::refuse;
+    }
+    if (size_t(status.st_size) != fileSize || (status.st_mode & 077) != 0 || got != ssize_t(sizeof header) ||
+        !headerMatches(header))
         return Verdict::replace;
     return Verdict::use;
 }
 
-// A fresh file is made whole under a temporary name and then linked into place, so no
-// other program can ever find it half written.
+// A fresh file is made whole under a temporary name, its blocks allocated, its shared lock
+// taken, and then linked into place, so no other program can ever find it half written.
 enum class Created { ok, lostRace, failed };
 
 Created createFresh(const std::string& path, int& fdOut, std::string& error) {
     std::string temporary = path + ".new-XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = describeErrno(path, "cannot create it");
+        error = describeErrno("cannot be created");
         return Created::failed;
     }
-    DisplayHeader header;
-    writeHeader(header, modeText);
-    bool written = fchmod(fd, 0600) == 0 && ftruncate(fd, off_t(fileSize)) == 0 &&
-                   pwrite(fd, &header, sizeof header, 0) == ssize_t(sizeof header);
-    if (!written) {
-        error = describeErrno(path, "cannot write it");
+    auto failWith = [&](std::string message) {
+        error = std::move(message);
         unlink(temporary.c_str());
         close(fd);
         return Created::failed;
+    };
+    if (fchmod(fd, 0600) != 0) return failWith(describeErrno("cannot be made private"));
+    // Every block up front: a full filesystem is an error now, never a SIGBUS at the first pixel.
+    if (int failed = posix_fallocate(fd, 0, off_t(fileSize)); failed != 0) {
+        return failWith("cannot be given its " + std::to_string(fileSize) + " bytes: " + std::strerror(failed));
     }
+    DisplayHeader header;
+    writeHeader(header, modeText);
+    if (pwrite(fd, &header, sizeof header, 0) != ssize_t(sizeof header)) return failWith(describeErrno("cannot be written"));
+    if (flock(fd, LOCK_SH) != 0) return failWith(describeErrno("cannot be locked"));
     int linked = link(temporary.c_str(), path.c_str());
     int linkErrno = errno;
     unlink(temporary.c_str());
@@ -147,28 +178,36 @@ Created createFresh(const std::string& path, int& fdOut, std::string& error) {
         close(fd);
         if (linkErrno == EEXIST) return Created::lostRace;
         errno = linkErrno;
-        error = describeErrno(path, "cannot create it");
+        error = describeErrno("cannot be created");
         return Created::failed;
     }
     fdOut = fd;
     return Created::ok;
 }
 
-// Opens the file at path, replacing one that does not match; -1 with the reason otherwise.
+// Why the file at path cannot be opened; another user's file is named as such.
+std::string openFailure(const std::string& path, int openErrno) {
+    struct stat status;
+    if ((openErrno == EACCES || openErrno == EPERM) && lstat(path.c_str(), &status) == 0 &&
+        status.st_uid != geteuid())
+        return "belongs to another user";
+    if (openErrno == ELOOP) return "is a symbolic link, which is never followed";
+    if (openErrno == EISDIR) return "is a directory";
+    errno = openErrno;
+    return describeErrno("cannot be opened");
+}
+
+const char inUse[] = "is in use by another program, and it needs replacing (it is of another version or size): "
+                     "end that program first, or name another path with PC_DISPLAY";
+
+// Opens the file at path under a shared lock, replacing one of ours that does not match
+// when no other program has it open; -1 with the reason otherwise.
 int openMatching(const std::string& path, std::string& error) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            if (errno == ELOOP) {
-                error = "display memory " + path + " is a symbolic link, which is never followed";
-                return -1;
-            }
-            if (errno == EISDIR) {
-                error = "display memory " + path + " is a directory";
-                return -1;
-            }
             if (errno != ENOENT) {
-                error = describeErrno(path, "cannot open it");
+                error = openFailure(path, errno);
                 return -1;
             }
             Created created = createFresh(path, fd, error);
@@ -176,19 +215,40 @@ int openMatching(const std::string& path, std::string& error) {
             if (created == Created::lostRace) continue;  // another program made it first: judge theirs
             return fd;
         }
-        Verdict verdict = judgeExisting(fd, path, error);
+        Verdict verdict = judgeExisting(fd, error);
+        if (verdict == Verdict::refuse) {
+            close(fd);
+            return -1;
+        }
         if (verdict == Verdict::use) {
+            if (!lockWithin(fd, LOCK_SH)) {
+                close(fd);
+                error = "is held by another program that is replacing it";
+                return -1;
+            }
+            if (!stillAtPath(fd, path)) {  // replaced while we waited: open the new one
+                close(fd);
+                continue;
+            }
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             return fd;
         }
+        // Every program that uses the file holds a shared lock: the exclusive one says none does.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            error = inUse;
+            return -1;
+        }
+        bool removed = !stillAtPath(fd, path) || unlink(path.c_str()) == 0 || errno == ENOENT;
+        int unlinkErrno = errno;
         close(fd);
-        if (verdict == Verdict::refuse) return -1;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            error = describeErrno(path, "cannot replace it");
+        if (!removed) {
+            errno = unlinkErrno;
+            error = describeErrno("cannot be replaced");
             return -1;
         }
     }
-    error = "display memory " + path + " keeps changing under us";
+    error = "keeps changing under us";
     return -1;
 }
 
@@ -204,7 +264,7 @@ bool displayOpen(DisplayMemory& display, const std::string& path, std::string& e
     if (fd < 0) return false;
     void* mapped = mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {
-        error = describeErrno(path, "cannot map it");
+        error = describeErrno("cannot be mapped");
         close(fd);
         return false;
     }
@@ -213,6 +273,18 @@ bool displayOpen(DisplayMemory& display, const std::string& path, std::string& e
     display.mappedSize = fileSize;
     display.pixels = display.base + sizeof(DisplayHeader);
     return true;
+}
+
+bool displayClaimForViewer(DisplayMemory& display) {
+    if (display.fd < 0) return true;
+    // An open-file lock on one byte past the end: apart from the shared lock of every user,
+    // gone with the descriptor however the viewer ends.
+    struct flock claim = {};
+    claim.l_type = F_WRLCK;
+    claim.l_whence = SEEK_SET;
+    claim.l_start = off_t(fileSize);
+    claim.l_len = 1;
+    return fcntl(display.fd, F_OFD_SETLK, &claim) == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
 void displayClose(DisplayMemory& display) {

@@ -26,8 +26,15 @@ struct DisplayMemory {
     uint8_t* pixels = nullptr;   // width x height colour numbers, row after row
 };
 
+// Maps the file at path, made fresh (its blocks allocated) when missing, under a shared lock
+// for as long as it is open. A file without the display header is never removed, and one
+// of ours that needs replacing is replaced only when no other program holds it.
+// The error reads on after the path: "is a directory", "belongs to another user", ...
 bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error);
 void displayClose(DisplayMemory& display);
+// Marks the display as a viewer's; false when another viewer has it already (the printer
+// and the tools share it with one viewer by design, two viewers draw into one picture).
+bool displayClaimForViewer(DisplayMemory& display);
 
 // True for the mode numbers above, the only ones the header may hold.
 bool displayModeKnown(uint8_t mode);

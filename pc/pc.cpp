@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/file_policy.h"
 #include "pc/graphics.h"
 
 void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.programName = programName;
     pc.kind = kind;
     signal(SIGPIPE, SIG_IGN);  // a vanished reader or printer is an error value, never the end of the program
+    signal(SIGXFSZ, SIG_IGN);  // so is a file size limit
 
     SettingsResult parsed = parseSettings(processEnvironment());
     if (!parsed.ok) pcFail(pc, 2, parsed.error.c_str());
@@ -31,7 +33,10 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.mouse.maxY = static_cast<int16_t>(maxY);
 
     if (!displayOpen(pc.display, pc.settings.displayPath, error))
-        pcFail(pc, 2, ("cannot open the display memory \"" + pc.settings.displayPath + "\": " + error).c_str());
+        pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
+    if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display))
+        std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",
+                     programName, shownPath(pc.settings.displayPath).c_str());
     graphicsAttach(pc);
     if (kind != ProgramKind::tool) consoleStart(pc);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/display_memory.h"
+#include "pc/file_policy.h"
 #include "pc/pc.h"
 #include "pc/png.h"
 
@@ -92,7 +93,7 @@ bool parseLine(const std::vector<std::string>& words, ScriptLine& line, std::str
         expected = 3;
         if (words.size() < 3) break;
         if (!parseNumber(words[1], -1000000, 1000000, line.x) || !parseNumber(words[2], -1000000, 1000000, line.y)) {
-            reason = "mouse takes two whole numbers X Y";
+            reason = "mouse takes two whole numbers X Y from -1000000 to 1000000";
             return false;
         }
         break;
@@ -112,7 +113,7 @@ bool parseLine(const std::vector<std::string>& words, ScriptLine& line, std::str
         expected = 2;
         if (words.size() < 2) break;
         if (!parseNumber(words[1], 0, 1000000000, line.count)) {
-            reason = "polls takes a count from 0";
+            reason = "polls takes a count from 0 to 1000000000";
             return false;
         }
         break;
@@ -168,8 +169,8 @@ void writeSnapshot(Pc& pc, const ScriptLine& line, std::string& stop) {
     else if (pngWriteIndexed(line.file, pc.display.pixels, displayWidth(pc.display), displayHeight(pc.display),
                              displayTwoColour(pc.display), error))
         return;
-    stop = pc.script.path + ":" + std::to_string(line.lineNumber) + ": cannot write the snapshot \"" + line.file +
-           "\": " + error;
+    stop = shownPath(pc.script.path) + ":" + std::to_string(line.lineNumber) + ": cannot write the snapshot \"" +
+           shownPath(line.file) + "\": " + error;
 }
 
 // Carries out one line other than polls (whose count the queries handle).
@@ -242,7 +243,7 @@ bool scriptParse(Script& script, std::string_view text, const std::string& name,
         line.lineNumber = lineNumber;
         std::string reason;
         if (!parseLine(words, line, reason)) {
-            error = name + ":" + std::to_string(lineNumber) + ": " + reason;
+            error = shownPath(name) + ":" + std::to_string(lineNumber) + ": " + shownPath(reason);
             return false;
         }
         script.lines.push_back(std::move(line));
@@ -256,7 +257,7 @@ bool scriptLoad(Script& script, const std::string& path, std::string& error) {
     // A script is read whole before the run; one that never ends (a device) must not fill memory.
     constexpr size_t largestScript = size_t(16) << 20;
     auto fail = [&](const std::string& reason) {
-        error = "cannot read the script \"" + path + "\": " + reason;
+        error = "cannot read the script \"" + shownPath(path) + "\": " + reason;
         return false;
     };
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

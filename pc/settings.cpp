@@ -113,7 +113,9 @@ bool parseDosError(std::string_view text, int& value) {
 }
 
 std::string defaultDisplayPath(const Environment& env) {
-    if (const char* runtime = lookup(env, "XDG_RUNTIME_DIR")) return std::string(runtime) + "/pc-display";
+    // A relative XDG_RUNTIME_DIR is ignored, as the XDG rules say.
+    const char* runtime = lookup(env, "XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return std::string(runtime) + "/pc-display";
     return "/tmp/pc-display-" + std::to_string(getuid());
 }
 

@@ -89,7 +89,7 @@ enum class Thing {
     danglingLink,      // a link to nowhere: nothing may be made at its target
     directory,
     othersFile,        // a file of user nobody
-    wrongSizeFile,     // a file of the user's that is no display memory
+    usersTextFile,     // a file of the user's that is no display memory
     readOnlyFile,      // mode 0444 and the run made by user nobody, for whom it is read only
     fifo,              // no reader, no writer
     unreadableModel,   // object.xxx of mode 000 and the run made by user nobody
@@ -132,7 +132,7 @@ bool makeThing(Thing thing, const std::string& dir, const std::string& path, std
     case Thing::othersFile:
         writeFile(path, usersText);
         return chown(path.c_str(), 65534, 65534) == 0;
-    case Thing::wrongSizeFile: writeFile(path, usersText); return true;
+    case Thing::usersTextFile: writeFile(path, usersText); return true;
     case Thing::readOnlyFile:
     case Thing::unreadableModel:
         if (thing == Thing::unreadableModel) fs::copy_file(std::string(SOURCE_DIR) + "/examples/cube/object.xxx", path);
@@ -157,8 +157,8 @@ TEST(HostileMachine, EveryCaseGivesAClearMessageOrItsDialogueAndTouchesNothingOf
          "is a directory"},
         {"display memory is another user's file", VOLMARK_BIN, "PC_DISPLAY", "display", Thing::othersFile, "", escape,
          2, "belongs to another user"},
-        {"display memory of the wrong size is replaced", VOLMARK_BIN, "PC_DISPLAY", "display", Thing::wrongSizeFile,
-         "PC_LPT1_STATUS=0900", escape, 1, "Printer out of paper or not on-line"},
+        {"display memory is the user's own file", VOLMARK_BIN, "PC_DISPLAY", "display", Thing::usersTextFile,
+         "", escape, 2, "is not a display memory file"},
         {"printer port is a directory", VOLMARK_BIN, "PC_LPT1", "lpt1", Thing::directory, "", escape, 1,
          "Printer out of paper or not on-line - press any key to retry or Escape cancels"},
         {"printer port is a read-only file", VOLMARK_BIN, "PC_LPT1", "lpt1", Thing::readOnlyFile, "", escape, 1,
@@ -219,14 +219,8 @@ TEST(HostileMachine, EveryCaseGivesAClearMessageOrItsDialogueAndTouchesNothingOf
         EXPECT_FALSE(sanitizerSpoke(run.err)) << run.err;
         EXPECT_EQ(readFile(dir + "/mine.txt"), usersText);
         EXPECT_FALSE(fs::exists(dir + "/made-through-link"));
-        if (c.thing == Thing::othersFile || c.thing == Thing::readOnlyFile) {
+        if (c.thing == Thing::othersFile || c.thing == Thing::readOnlyFile || c.thing == Thing::usersTextFile) {
             EXPECT_EQ(readFile(path), usersText);
-        }
-        if (c.thing == Thing::wrongSizeFile) {
-            struct stat info;
-            ASSERT_EQ(lstat(path.c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0600u);  // replaced by display memory, private to the user
-            EXPECT_NE(readFile(path), usersText);
         }
     }
 }

@@ -181,10 +181,8 @@ TEST(DisplayFile, MismatchingFilesAreReplacedFresh) {
     };
     const Case cases[] = {
         {"short", "PCDISPLY", 0600},
-        {"empty", "", 0600},
-        {"foreign", std::string(displayFileSize, '\x12'), 0600},
         {"old version", withMagic, 0600},
-        {"readable by others", std::string(displayFileSize, '\0'), 0644},
+        {"readable by others", withMagic, 0644},
     };
     for (const Case& c : cases) {
         std::string path = dir + "/" + c.name;

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ void reportWhatIsNotShown(const std::string& capture, const EscpPage& page) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runEscpRender(int argc, char** argv) {
     bool paper = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -88,4 +89,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return runEscpRender(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("escp-render: out of memory\n", stderr);  // the last line of defence: the readers bound what they take
+        return 1;
+    }
 }

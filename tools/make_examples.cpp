@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "pc/file_policy.h"
 
 namespace {
 
@@ -169,16 +172,15 @@ bool writeExample(const std::string& directory, const Example& example) {
     }
     std::string path = folder + "/object.xxx";
     std::string text = formatExample(example);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0) written = false;
-    if (!written) std::fprintf(stderr, "make-examples: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    return written;
+    std::string reason;
+    if (writeFileWhole(path, text, reason)) return true;
+    std::fprintf(stderr, "make-examples: cannot write %s: %s\n", shownPath(path).c_str(), reason.c_str());
+    return false;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runMakeExamples(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usageText, stdout);
         return 0;
@@ -196,4 +198,13 @@ int main(int argc, char** argv) {
         if (!writeExample(directory, example)) return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return runMakeExamples(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("make-examples: out of memory\n", stderr);  // the last line of defence: the readers bound what they take
+        return 1;
+    }
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runImport(int argc, char** argv) {
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
@@ -163,4 +164,13 @@ int main(int argc, char** argv) {
     if (!writeModelFile(options, formatWireModel(model, title), error)) return fail(error);
     std::printf("%s: %zu nodes, %zu members\n", options.outputPath.c_str(), model.nodes.size(), model.members.size());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return runImport(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("morvex-import: out of memory\n", stderr);  // the last line of defence: the readers bound what they take
+        return 1;
+    }
 }

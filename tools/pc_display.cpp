@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,7 @@ int showDisplay(Pc& pc) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runPcDisplay(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") {
@@ -199,4 +200,13 @@ int main(int argc, char** argv) {
         status = showDisplay(pc);
     }
     consoleExit(pc, status);
+}
+
+int main(int argc, char** argv) {
+    try {
+        return runPcDisplay(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("pc-display: out of memory\n", stderr);  // the last line of defence: the readers bound what they take
+        return 1;
+    }
 }
