@@ -1,7 +1,9 @@
 #include "tools/escp_page.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/font8x8.h"
 
@@ -60,228 +62,379 @@ std::string commandName(uint8_t letter) {
     return text;
 }
 
-struct Head {
-    int64_t x = 0;  // 1/720 inch from the left end of the print line
-    int64_t y = 0;  // 1/216 inch from where the stream began
-    int64_t lineSpacing = defaultLineSpacing;
-};
+constexpr size_t readChunk = 1 << 16;
+constexpr int carryRows = headPins;  // a band that starts on a page's last row reaches this far below it
 
-struct Renderer {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-    size_t commandStart = 0;
-    Head head;
-    EscpPage page;
-    int rowsWithDots = 0;
-};
+// Makes n bytes available from s.at when the stream holds them, reading the file as needed.
+bool fill(EscpStream& s, size_t n) {
+    if (s.size - s.at >= n) return true;
+    if (!s.file || s.ended) return false;
+    size_t rest = s.size - s.at;
+    if (rest) std::memmove(s.buffer.data(), s.bytes + s.at, rest);
+    s.offset += s.at;
+    s.at = 0;
+    s.size = rest;
+    if (s.buffer.size() < std::max(n, readChunk)) s.buffer.resize(std::max(n, readChunk));
+    s.bytes = s.buffer.data();
+    while (s.size < n) {
+        size_t got = std::fread(s.buffer.data() + s.size, 1, s.buffer.size() - s.size, s.file);
+        s.size += got;
+        if (got == 0) {
+            if (std::ferror(s.file)) s.readError = errno ? errno : EIO;
+            s.ended = true;
+            break;
+        }
+    }
+    return s.size - s.at >= n;
+}
+
+bool more(EscpStream& s) { return s.at < s.size || fill(s, 1); }
 
 // Stops the stream when fewer than n bytes are left for the command that began at commandStart.
-bool have(Renderer& r, size_t n, uint8_t letter) {
-    if (r.size - r.at >= n) return true;
-    r.page.cutShort = true;
-    r.page.cutShortAt = r.commandStart;
-    r.page.cutShortCommand = commandName(letter);
-    r.at = r.size;
+bool have(EscpStream& s, size_t n, uint8_t letter) {
+    if (fill(s, n)) return true;
+    s.cutShort = true;
+    s.cutShortAt = s.commandStart;
+    s.cutShortCommand = commandName(letter);
+    s.at = s.size;
     return false;
 }
 
-unsigned word(const Renderer& r, size_t offset) { return r.bytes[offset] + 256u * r.bytes[offset + 1]; }
+// Passes over n bytes of a command's data, without keeping them.
+void skip(EscpStream& s, size_t n, uint8_t letter) {
+    while (n > 0) {
+        if (s.at == s.size && !fill(s, 1)) {
+            have(s, n, letter);
+            return;
+        }
+        size_t take = std::min(n, s.size - s.at);
+        s.at += take;
+        n -= take;
+    }
+}
 
-void fireDot(Renderer& r, int64_t x, int64_t row, int64_t dotWidth) {
+unsigned word(const EscpStream& s, size_t at) { return s.bytes[at] + 256u * s.bytes[at + 1]; }
+
+int64_t headRow(const EscpStream& s) { return s.head.y / yUnitsPerRow; }
+
+void fireDot(EscpStream& s, int64_t x, int64_t row, int64_t dotWidth) {
     int64_t column = x / xUnitsPerColumn;
-    if (column >= r.page.width || row >= escpMaxPageRows) {
-        r.page.dotsOffPage++;
+    int64_t pageRow = row - s.pageTop;
+    int rowsKept = s.paper.rows + (s.paper.continuous ? carryRows : 0);
+    if (column >= escpPageColumns || pageRow < 0 || pageRow >= rowsKept || s.pageIndex >= escpMaxPages) {
+        s.dotsOffPage++;
         return;
     }
-    if (row >= r.rowsWithDots) {
-        r.rowsWithDots = int(row) + 1;
-        r.page.cells.resize(size_t(r.rowsWithDots) * r.page.width, 0);
+    int width = s.paper.columns;
+    if (pageRow >= s.rowsWithDots) {
+        s.rowsWithDots = int(pageRow) + 1;
+        if (s.cells.size() < size_t(s.rowsWithDots) * width) s.cells.resize(size_t(s.rowsWithDots) * width, 0);
     }
-    uint8_t* line = &r.page.cells[size_t(row) * r.page.width];
+    uint8_t* line = &s.cells[size_t(pageRow) * width + s.paper.leftColumns];
     line[column] |= escpDotCentre | escpDotInk;
-    int64_t lastColumn = std::min<int64_t>((x + dotWidth - 1) / xUnitsPerColumn, r.page.width - 1);
+    int64_t lastColumn = std::min<int64_t>((x + dotWidth - 1) / xUnitsPerColumn, escpPageColumns - 1);
     for (int64_t c = column + 1; c <= lastColumn; ++c) line[c] |= escpDotInk;
+    s.dots++;
 }
 
 // One column of 8 dots, bit 7 the top pin.
-void fireColumn(Renderer& r, int64_t x, uint8_t pins, int64_t dotWidth) {
-    int64_t topRow = r.head.y / yUnitsPerRow;
+void fireColumn(EscpStream& s, int64_t x, uint8_t pins, int64_t dotWidth) {
+    int64_t topRow = headRow(s);
     for (int pin = 0; pin < headPins; ++pin)
-        if (pins & (0x80 >> pin)) fireDot(r, x, topRow + pin, dotWidth);
+        if (pins & (0x80 >> pin)) fireDot(s, x, topRow + pin, dotWidth);
 }
 
 // The columns that follow a bit-image header; a stream cut short prints the columns it holds.
-void printBitImage(Renderer& r, uint8_t letter, size_t columns, int dotsPerInch) {
-    size_t available = std::min(columns, r.size - r.at);
+void printBitImage(EscpStream& s, uint8_t letter, size_t columns, int dotsPerInch) {
     int64_t step = xUnitsPerInch / dotsPerInch;
-    for (size_t j = 0; j < available; ++j) fireColumn(r, r.head.x + int64_t(j) * step, r.bytes[r.at + j], step);
-    r.head.x += int64_t(available) * step;
-    r.at += available;
-    if (available < columns) have(r, columns - available, letter);
+    for (size_t j = 0; j < columns; ++j) {
+        if (s.at == s.size && !fill(s, 1)) {
+            s.head.x += int64_t(j) * step;
+            have(s, columns - j, letter);
+            return;
+        }
+        fireColumn(s, s.head.x + int64_t(j) * step, s.bytes[s.at++], step);
+    }
+    s.head.x += int64_t(columns) * step;
 }
 
-void printCharacter(Renderer& r, uint8_t character) {
+void printCharacter(EscpStream& s, uint8_t character) {
     if (character != ' ') {
         const uint8_t* glyph = fontGlyph(character);
         for (int row = 0; row < 8; ++row)
             for (int bit = 0; bit < 8; ++bit)
                 if (glyph[row] & (0x80 >> bit))
-                    fireDot(r, r.head.x + bit * xUnitsPerColumn, r.head.y / yUnitsPerRow + row, xUnitsPerColumn);
+                    fireDot(s, s.head.x + bit * xUnitsPerColumn, headRow(s) + row, xUnitsPerColumn);
     }
-    r.head.x += characterWidth;
+    s.head.x += characterWidth;
 }
 
-void lineFeed(Renderer& r, int64_t distance) {
-    r.head.y = std::max<int64_t>(0, r.head.y + distance);
-    r.head.x = 0;
+void lineFeed(EscpStream& s, int64_t distance) {
+    s.head.y = std::max<int64_t>(0, s.head.y + distance);
+    s.head.x = 0;
 }
 
-void skipUntilNul(Renderer& r, uint8_t letter) {
-    while (r.at < r.size && r.bytes[r.at] != 0) ++r.at;
-    if (have(r, 1, letter)) ++r.at;
+// A form feed goes to the top of the next page; the strip has forms of 11 inches.
+void formFeed(EscpStream& s) {
+    if (s.paper.strip) s.head.y = (s.head.y / formLength + 1) * formLength;
+    else s.head.y = (s.pageTop + s.paper.rows) * yUnitsPerRow;
+    s.head.x = 0;
 }
 
-// One ESC command; r.at is just past the ESC byte.
-void runEscape(Renderer& r) {
-    if (!have(r, 1, esc)) {
-        r.page.cutShortCommand = "ESC";
+void skipUntilNul(EscpStream& s, uint8_t letter) {
+    for (;;) {
+        if (s.at == s.size && !fill(s, 1)) {
+            have(s, 1, letter);
+            return;
+        }
+        if (s.bytes[s.at++] == 0) return;
+    }
+}
+
+// One ESC command; s.at is just past the ESC byte.
+void runEscape(EscpStream& s) {
+    if (!have(s, 1, esc)) {
+        s.cutShortCommand = "ESC";
         return;
     }
-    uint8_t letter = r.bytes[r.at++];
+    uint8_t letter = s.bytes[s.at++];
     switch (letter) {
     case '@':
-        r.head.x = 0;
-        r.head.lineSpacing = defaultLineSpacing;
+        s.head.x = 0;
+        s.head.lineSpacing = defaultLineSpacing;
         return;
     case 'A':
-        if (have(r, 1, letter)) r.head.lineSpacing = r.bytes[r.at++] * (yUnitsPerInch / 72);
+        if (have(s, 1, letter)) s.head.lineSpacing = s.bytes[s.at++] * (yUnitsPerInch / 72);
         return;
-    case '0': r.head.lineSpacing = yUnitsPerInch / 8; return;
-    case '1': r.head.lineSpacing = 7 * (yUnitsPerInch / 72); return;
-    case '2': r.head.lineSpacing = defaultLineSpacing; return;
+    case '0': s.head.lineSpacing = yUnitsPerInch / 8; return;
+    case '1': s.head.lineSpacing = 7 * (yUnitsPerInch / 72); return;
+    case '2': s.head.lineSpacing = defaultLineSpacing; return;
     case '3':
-        if (have(r, 1, letter)) r.head.lineSpacing = r.bytes[r.at++];
+        if (have(s, 1, letter)) s.head.lineSpacing = s.bytes[s.at++];
         return;
     case 'J':
-        if (have(r, 1, letter)) r.head.y += r.bytes[r.at++];
+        if (have(s, 1, letter)) s.head.y += s.bytes[s.at++];
         return;
-    case 'j':
-        if (have(r, 1, letter)) r.head.y = std::max<int64_t>(0, r.head.y - r.bytes[r.at++]);
+    case 'j':  // the paper goes back, but never past the top of the page being printed
+        if (have(s, 1, letter)) s.head.y = std::max<int64_t>(s.pageTop * yUnitsPerRow, s.head.y - s.bytes[s.at++]);
         return;
     case '$':
-        if (have(r, 2, letter)) {
-            r.head.x = int64_t(word(r, r.at)) * (xUnitsPerInch / 60);
-            r.at += 2;
+        if (have(s, 2, letter)) {
+            s.head.x = int64_t(word(s, s.at)) * (xUnitsPerInch / 60);
+            s.at += 2;
         }
         return;
     case '\\':
-        if (have(r, 2, letter)) {
-            int64_t move = int16_t(uint16_t(word(r, r.at)));
-            r.head.x = std::max<int64_t>(0, r.head.x + move * (xUnitsPerInch / 120));
-            r.at += 2;
+        if (have(s, 2, letter)) {
+            int64_t move = int16_t(uint16_t(word(s, s.at)));
+            s.head.x = std::max<int64_t>(0, s.head.x + move * (xUnitsPerInch / 120));
+            s.at += 2;
         }
         return;
     case 'K': case 'L': case 'Y': case 'Z':
-        if (have(r, 2, letter)) {
-            size_t columns = word(r, r.at);
-            r.at += 2;
+        if (have(s, 2, letter)) {
+            size_t columns = word(s, s.at);
+            s.at += 2;
             int density = letter == 'K' ? 60 : letter == 'Z' ? 240 : 120;
-            printBitImage(r, letter, columns, density);
+            printBitImage(s, letter, columns, density);
         }
         return;
     case '*':
-        if (have(r, 3, letter)) {
-            uint8_t m = r.bytes[r.at];
-            size_t columns = word(r, r.at + 1);
-            r.at += 3;
+        if (have(s, 3, letter)) {
+            uint8_t m = s.bytes[s.at];
+            size_t columns = word(s, s.at + 1);
+            s.at += 3;
             if (m < 8) {
-                printBitImage(r, letter, columns, starDensity[m]);
+                printBitImage(s, letter, columns, starDensity[m]);
                 return;
             }
             // The 24-pin densities send 3 bytes a column (m = 32 to 63), the 48-pin ones 6.
             size_t bytesPerColumn = m >= 64 ? 6 : m >= 32 ? 3 : 1;
-            r.page.skippedCommands++;
-            if (have(r, columns * bytesPerColumn, letter)) r.at += columns * bytesPerColumn;
+            s.skippedCommands++;
+            skip(s, columns * bytesPerColumn, letter);
         }
         return;
     case '^':  // 9-pin graphics: two bytes a column, the ninth pin is not ours
-        if (have(r, 3, letter)) {
-            size_t columns = word(r, r.at + 1);
-            r.at += 3;
-            r.page.skippedCommands++;
-            if (have(r, 2 * columns, letter)) r.at += 2 * columns;
+        if (have(s, 3, letter)) {
+            size_t columns = word(s, s.at + 1);
+            s.at += 3;
+            s.skippedCommands++;
+            skip(s, 2 * columns, letter);
         }
         return;
     case '(':  // ESC ( c nL nH, then nL + 256 nH parameter bytes
-        if (have(r, 3, letter)) {
-            size_t count = word(r, r.at + 1);
-            r.at += 3;
-            r.page.skippedCommands++;
-            if (have(r, count, letter)) r.at += count;
+        if (have(s, 3, letter)) {
+            size_t count = word(s, s.at + 1);
+            s.at += 3;
+            s.skippedCommands++;
+            skip(s, count, letter);
         }
         return;
     case '&':  // user characters: ESC & 0 n m, then an attribute and 11 columns each
-        if (have(r, 3, letter)) {
-            int first = r.bytes[r.at + 1], last = r.bytes[r.at + 2];
-            r.at += 3;
+        if (have(s, 3, letter)) {
+            int first = s.bytes[s.at + 1], last = s.bytes[s.at + 2];
+            s.at += 3;
             size_t count = last >= first ? size_t(last - first + 1) * 12 : 0;
-            r.page.skippedCommands++;
-            if (have(r, count, letter)) r.at += count;
+            s.skippedCommands++;
+            skip(s, count, letter);
         }
         return;
     case 'C':  // page length: ESC C n in lines, ESC C 0 n in inches
-        if (have(r, 1, letter) && have(r, r.bytes[r.at] == 0 ? 2 : 1, letter)) r.at += r.bytes[r.at] == 0 ? 2 : 1;
-        r.page.skippedCommands++;
+        if (have(s, 1, letter) && have(s, s.bytes[s.at] == 0 ? 2 : 1, letter)) s.at += s.bytes[s.at] == 0 ? 2 : 1;
+        s.skippedCommands++;
         return;
     case 'B': case 'D':  // tab stops, ended by NUL
-        r.page.skippedCommands++;
-        skipUntilNul(r, letter);
+        s.skippedCommands++;
+        skipUntilNul(s, letter);
         return;
     case 'b':  // channel tab stops: the channel, then stops ended by NUL
-        r.page.skippedCommands++;
-        if (have(r, 1, letter)) {
-            ++r.at;
-            skipUntilNul(r, letter);
+        s.skippedCommands++;
+        if (have(s, 1, letter)) {
+            ++s.at;
+            skipUntilNul(s, letter);
         }
         return;
     default: {
         // A known command is passed over with its parameters, an unknown one with its letter only.
-        r.page.skippedCommands++;
+        s.skippedCommands++;
         int count = skippedParameterBytes(letter);
-        if (count > 0 && have(r, size_t(count), letter)) r.at += size_t(count);
+        if (count > 0) skip(s, size_t(count), letter);
         return;
     }
     }
 }
 
-void runByte(Renderer& r) {
-    r.commandStart = r.at;
-    uint8_t byte = r.bytes[r.at++];
+void runByte(EscpStream& s) {
+    s.commandStart = s.offset + s.at;
+    uint8_t byte = s.bytes[s.at++];
     switch (byte) {
-    case esc: runEscape(r); return;
-    case 0x0D: r.head.x = 0; return;
-    case 0x0A: case 0x0B: lineFeed(r, r.head.lineSpacing); return;  // LF returns the carriage too
-    case 0x0C: r.head.y = (r.head.y / formLength + 1) * formLength; r.head.x = 0; return;
-    case 0x08: r.head.x = std::max<int64_t>(0, r.head.x - characterWidth); return;
-    case 0x09: r.head.x = (r.head.x / tabWidth + 1) * tabWidth; return;
+    case esc: runEscape(s); return;
+    case 0x0D: s.head.x = 0; return;
+    case 0x0A: case 0x0B: lineFeed(s, s.head.lineSpacing); return;  // LF returns the carriage too
+    case 0x0C: formFeed(s); return;
+    case 0x08: s.head.x = std::max<int64_t>(0, s.head.x - characterWidth); return;
+    case 0x09: s.head.x = (s.head.x / tabWidth + 1) * tabWidth; return;
     default:
-        if (byte >= 0x20 && byte != 0x7F) printCharacter(r, byte);
+        if (byte >= 0x20 && byte != 0x7F) printCharacter(s, byte);
         return;  // the other control bytes change nothing on the page
     }
 }
 
+void blankPage(const EscpPaper& paper, EscpPage& page) {
+    page = EscpPage();
+    page.width = paper.columns;
+    page.height = paper.strip ? 1 : paper.rows;
+    page.cells.assign(size_t(page.width) * page.height, 0);
+}
+
+// The sheet being printed is done: it is held for handing out when it has dots, counted as a
+// blank one otherwise; the rows that a band put below it start the next sheet.
+void finishSheet(EscpStream& s) {
+    size_t width = size_t(s.paper.columns), rows = size_t(s.paper.rows);
+    size_t used = std::min(size_t(s.rowsWithDots), rows) * width;
+    std::vector<uint8_t> carry;
+    if (size_t(s.rowsWithDots) > rows) carry.assign(s.cells.begin() + rows * width, s.cells.begin() + s.rowsWithDots * width);
+    bool inked = std::any_of(s.cells.begin(), s.cells.begin() + used, [](uint8_t cell) { return cell != 0; });
+    if (inked) {
+        s.ready = EscpPage();
+        s.ready.width = int(width);
+        s.ready.height = int(rows);
+        s.ready.cells = std::move(s.cells);
+        s.ready.cells.resize(rows * width, 0);
+        s.readyHeld = true;
+    } else {
+        s.blankPagesHeld++;
+    }
+    s.rowsWithDots = int(carry.size() / width);
+    s.cells = std::move(carry);
+    s.pageTop += s.paper.rows;
+    s.pageIndex++;
+}
+
+// The strip is as long as its print: down to its lowest dot or the head's last stop.
+void finishStrip(EscpStream& s) {
+    int stop = int(std::min<int64_t>(headRow(s), escpMaxPageRows));
+    s.ready = EscpPage();
+    s.ready.width = s.paper.columns;
+    s.ready.height = std::max({1, s.rowsWithDots, stop});  // never an empty picture
+    s.ready.cells = std::move(s.cells);
+    s.ready.cells.resize(size_t(s.ready.height) * s.ready.width, 0);
+    s.readyHeld = true;
+}
+
+// Runs the stream until a page is ready to be handed out, or to its end. At the end, sheets
+// with dots are finished (a band across the last perforation makes one more); the blank ones
+// after the last dot are left out.
+void advance(EscpStream& s) {
+    while (!s.readyHeld && !s.done) {
+        bool sheets = !s.paper.strip && s.pageIndex < escpMaxPages;
+        if (sheets && headRow(s) >= s.pageTop + s.paper.rows) {
+            finishSheet(s);
+        } else if (more(s)) {
+            runByte(s);
+        } else if (sheets && s.rowsWithDots > 0) {
+            finishSheet(s);
+        } else {
+            if (s.paper.strip) finishStrip(s);
+            s.blankPagesHeld = 0;
+            s.done = true;
+        }
+    }
+}
+
+void start(EscpStream& s, const EscpPaper& paper) {
+    s = EscpStream();
+    s.paper = paper;
+}
+
 }  // namespace
 
+const EscpPaper* escpFindSheet(const std::string& name) {
+    for (const EscpPaper& sheet : escpSheets)
+        if (name == sheet.name) return &sheet;
+    return nullptr;
+}
+
+void escpStartFile(EscpStream& stream, FILE* file, const EscpPaper& paper) {
+    start(stream, paper);
+    stream.file = file;
+    fill(stream, 1);  // a file that cannot be read says so before any page
+}
+
+void escpStartBytes(EscpStream& stream, const uint8_t* bytes, size_t size, const EscpPaper& paper) {
+    start(stream, paper);
+    stream.bytes = bytes;
+    stream.size = size;
+}
+
+bool escpNextPage(EscpStream& s, EscpPage& page) {
+    advance(s);
+    if (s.readyHeld && s.blankPagesHeld > 0) {
+        blankPage(s.paper, page);
+        s.blankPagesHeld--;
+    } else if (s.readyHeld) {
+        page = std::move(s.ready);
+        s.readyHeld = false;
+    } else if (s.pagesGiven == 0) {
+        blankPage(s.paper, page);
+    } else {
+        return false;
+    }
+    page.number = ++s.pagesGiven;
+    return true;
+}
+
 EscpPage escpRender(const uint8_t* bytes, size_t size) {
-    Renderer r;
-    r.bytes = bytes;
-    r.size = size;
-    while (r.at < r.size) runByte(r);
-    int64_t headRow = std::min<int64_t>(r.head.y / yUnitsPerRow, escpMaxPageRows);
-    r.page.height = std::max<int>({1, r.rowsWithDots, int(headRow)});  // never an empty picture
-    r.page.cells.resize(size_t(r.page.height) * r.page.width, 0);
-    return r.page;
+    EscpStream stream;
+    escpStartBytes(stream, bytes, size, escpStrip);
+    EscpPage page;
+    escpNextPage(stream, page);
+    page.cutShort = stream.cutShort;
+    page.cutShortAt = size_t(stream.cutShortAt);
+    page.cutShortCommand = stream.cutShortCommand;
+    page.dotsOffPage = stream.dotsOffPage;
+    page.skippedCommands = stream.skippedCommands;
+    return page;
 }
 
 std::vector<uint8_t> escpGridPicture(const EscpPage& page) {

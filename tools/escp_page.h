@@ -1,15 +1,17 @@
 #pragma once
-// An ESC/P byte stream as the page that an 8-pin dot-matrix printer prints from it.
-// The page is a grid of dot places, 1/120 inch across and 1/72 inch down (one pin).
+// An ESC/P byte stream as the pages that an 8-pin dot-matrix printer prints from it.
+// A page is a grid of dot places, 1/120 inch across and 1/72 inch down (one pin).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 constexpr int escpColumnsPerInch = 120;
 constexpr int escpRowsPerInch = 72;
 constexpr int escpPageColumns = 8 * escpColumnsPerInch;  // the 8-inch print line
-constexpr int escpMaxPageRows = 45 * escpRowsPerInch;    // paper beyond 45 inches is not kept
+constexpr int escpMaxPageRows = 45 * escpRowsPerInch;    // a strip beyond 45 inches is not kept
+constexpr int escpMaxPages = 1000;                       // sheets beyond these are not kept
 
 // What a grid cell holds.
 enum : uint8_t {
@@ -17,19 +19,96 @@ enum : uint8_t {
     escpDotInk = 2,     // a dot covers this place (a 60-dpi dot is two places wide)
 };
 
+// The paper the stream is printed on. A sheet is cut into pages of its own length; the strip
+// is one page as long as the print, up to 45 inches, without margins.
+struct EscpPaper {
+    const char* name;
+    int columns;          // the sheet's width in dot places
+    int rows;             // its length in rows: the page length, and where a form feed goes
+    int leftColumns;      // from the sheet's left edge to the start of the print line
+    double widthPoints;   // the sheet in PDF points (1/72 inch)
+    double heightPoints;
+    bool continuous;      // fanfold: a band across the perforation goes on at the next page's top
+    bool strip;
+};
+
+// The sheets: the 8-inch line centred on them, as a printer's paper guide puts it; rows are
+// whole 1/72 inches (A4 is 841.89 points, its picture 842 rows).
+constexpr EscpPaper escpSheets[] = {
+    // name      columns rows left  width pt  height pt  continuous strip
+    {"letter",   1020,   792, 30,   612.0,    792.0,     false,     false},
+    {"a4",        992,   842, 16,   595.28,   841.89,    false,     false},
+    {"fanfold",  1020,   792, 30,   612.0,    792.0,     true,      false},
+};
+constexpr EscpPaper escpStrip = {"strip", escpPageColumns, escpMaxPageRows, 0, 576.0, 3240.0, false, true};
+
+// The sheet of that name, or nullptr.
+const EscpPaper* escpFindSheet(const std::string& name);
+
 struct EscpPage {
     int width = escpPageColumns;
-    int height = 1;              // rows down to the lowest dot or the head's last stop, at least 1
+    int height = 1;              // a sheet's rows; a strip down to its lowest dot or the head's last stop
+    int number = 1;              // counted from 1
     std::vector<uint8_t> cells;  // width x height, row after row
-    // What the stream held that the page does not show.
+    // What the stream held that the page does not show (filled by escpRender).
     bool cutShort = false;         // the stream ended inside a command
     size_t cutShortAt = 0;         // offset of that command's first byte
     std::string cutShortCommand;   // the command, e.g. "ESC K"
-    uint64_t dotsOffPage = 0;      // right of the print line, or below the longest page kept
+    uint64_t dotsOffPage = 0;      // right of the print line, or below the paper kept
     uint64_t skippedCommands = 0;  // ESC commands known but not rendered, and unknown ones
 };
 
-// Interprets the whole stream; never fails: a stream cut short renders what it holds.
+// The head of the printer, in 1/720 inch across from the line's left end and 1/216 inch down
+// from where the stream began.
+struct EscpHead {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t lineSpacing = 216 / 6;
+};
+
+// A stream being printed, page by page: read from a file as far as the page needs, or from
+// bytes in memory. Memory stays within one page and a read buffer, however long the stream.
+struct EscpStream {
+    EscpPaper paper = escpStrip;
+    FILE* file = nullptr;           // nullptr: the bytes are all there is
+    std::vector<uint8_t> buffer;    // what was read of the file and not yet used
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    uint64_t offset = 0;            // of bytes[0] in the stream
+    uint64_t commandStart = 0;
+    int readError = 0;              // errno of a failed read; the stream ends there
+    bool ended = false;             // nothing more to read
+    bool done = false;              // every page handed over or held
+    EscpHead head;
+    // The page being printed: its rows and, on continuous paper, those of the next page's
+    // top that a band across the perforation reaches.
+    int64_t pageTop = 0;            // in rows
+    int pageIndex = 0;
+    std::vector<uint8_t> cells;
+    int rowsWithDots = 0;           // of cells
+    uint64_t pageDots = 0;
+    // Pages finished and not handed out yet: blank ones are held back until a page with dots
+    // follows, so a stream that ends with a feed gives no blank page after its print.
+    int blankPagesHeld = 0;
+    bool readyHeld = false;
+    EscpPage ready;
+    int pagesGiven = 0;
+    // What the stream held that the pages do not show.
+    uint64_t dots = 0;              // dots on the pages kept
+    bool cutShort = false;
+    uint64_t cutShortAt = 0;
+    std::string cutShortCommand;
+    uint64_t dotsOffPage = 0;
+    uint64_t skippedCommands = 0;
+};
+
+void escpStartFile(EscpStream& stream, FILE* file, const EscpPaper& paper);
+void escpStartBytes(EscpStream& stream, const uint8_t* bytes, size_t size, const EscpPaper& paper);
+// The next page, true while there is one. A stream without a dot gives one blank page.
+bool escpNextPage(EscpStream& stream, EscpPage& page);
+
+// Interprets the whole stream as one strip; never fails: a stream cut short renders what it holds.
 EscpPage escpRender(const uint8_t* bytes, size_t size);
 
 // Places outside the page are paper.

@@ -1,62 +1,135 @@
-// escp-render: shows an ESC/P capture (what volmark sent to the printer) as the printed page, in a PNG.
+// escp-render: shows an ESC/P capture (what volmark sent to the printer) as the printed pages,
+// in a PDF or PNG pictures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "pc/png.h"
 #include "tools/escp_page.h"
+#include "tools/escp_pdf.h"
 
 namespace {
 
 constexpr const char* usage =
-    "Usage: escp-render [--paper] CAPTURE OUTPUT.png\n"
-    "Renders an ESC/P printer capture as the page an 8-pin printer prints from it.\n"
-    "CAPTURE is a file of printer bytes, or - for standard input.\n"
+    "Usage: escp-render [--paper] [--page letter|a4|fanfold] CAPTURE OUTPUT.pdf|OUTPUT.png\n"
+    "Renders an ESC/P printer capture as the pages an 8-pin printer prints from it.\n"
+    "CAPTURE is a file of printer bytes, or - for standard input. An OUTPUT that ends\n"
+    "in .pdf is a PDF of one page a sheet; any other is a PNG.\n"
     "\n"
+    "  --page P  the paper: letter (8.5 x 11 in, the default of a PDF), a4, or fanfold\n"
+    "            (8.5 x 11 in continuous paper); a PNG with --page is one picture a\n"
+    "            sheet, OUTPUT-1.png, OUTPUT-2.png, ...; a PNG without it is one strip\n"
+    "            of the 8-inch print line, as long as the print (up to 45 inches)\n"
     "  --paper   the page as it looks: 360 x 360 dpi, round dots 1/72 inch across\n"
-    "            (without it: one pixel a dot place, 120 dpi across, 72 dpi down)\n"
+    "            (without it: one dot a dot place, 120 dpi across, 72 dpi down)\n"
     "  --help    this text\n"
     "\n"
-    "The page is 8 inches of print line wide. Black is ink, white is paper.\n";
+    "Black is ink, white is paper.\n";
 
-int usageError(const char* message) {
-    std::fprintf(stderr, "escp-render: %s\nTry 'escp-render --help'.\n", message);
+struct Options {
+    bool paper = false;
+    const EscpPaper* sheet = nullptr;  // nullptr: the strip
+    bool pdf = false;
+    std::string capture, output;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "escp-render: %s\nTry 'escp-render --help'.\n", message.c_str());
     return 2;
 }
 
-bool readAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    bool failed = std::ferror(file);
-    if (failed) error = std::strerror(errno);
-    if (file != stdin) std::fclose(file);
-    return !failed;
+bool endsWith(const std::string& text, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+    return true;
 }
 
-void reportWhatIsNotShown(const std::string& capture, const EscpPage& page) {
-    if (page.cutShort)
-        std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %zu); the page shows what it holds\n",
-                     capture.c_str(), page.cutShortCommand.c_str(), page.cutShortAt);
-    if (page.dotsOffPage)
-        std::fprintf(stderr,
-                     "escp-render: %s: %llu dots fall beyond the 8-inch print line or 45 inches of paper and are "
-                     "not shown\n",
-                     capture.c_str(), static_cast<unsigned long long>(page.dotsOffPage));
+// OUTPUT.png becomes OUTPUT-N.png for sheet N; a name without .png gets -N at its end.
+std::string sheetFileName(const std::string& output, int number) {
+    bool png = endsWith(output, ".png");
+    std::string stem = png ? output.substr(0, output.size() - 4) : output;
+    return stem + "-" + std::to_string(number) + (png ? output.substr(output.size() - 4) : "");
+}
+
+void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, bool strip) {
+    if (stream.cutShort)
+        std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %llu); the page shows what it holds\n",
+                     capture.c_str(), stream.cutShortCommand.c_str(), static_cast<unsigned long long>(stream.cutShortAt));
+    if (stream.dotsOffPage)
+        std::fprintf(stderr, "escp-render: %s: %llu dots fall beyond the 8-inch print line or %s and are not shown\n",
+                     capture.c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
+                     strip ? "45 inches of paper" : "the paper kept (the sheet, 1000 sheets)");
+    if (stream.dots == 0)
+        std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", capture.c_str());
+}
+
+// One PNG of the page, as the grid or as the paper.
+bool writePicture(const std::string& path, const EscpPage& page, bool paper, std::string& error) {
+    std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
+    int width = paper ? page.width * escpPaperScaleX : page.width;
+    int height = paper ? page.height * escpPaperScaleY : page.height;
+    return pngWriteIndexed(path, picture.data(), width, height, false, error);
+}
+
+// A blank strip is one 11-inch form, not a picture one row high.
+void blankStripForm(EscpPage& page) {
+    page.height = 11 * escpRowsPerInch;
+    page.cells.assign(size_t(page.width) * page.height, 0);
+}
+
+int render(const Options& options) {
+    FILE* input = options.capture == "-" ? stdin : std::fopen(options.capture.c_str(), "rb");
+    struct stat status;
+    if (input && fstat(fileno(input), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        if (input != stdin) std::fclose(input);
+        input = nullptr;
+    }
+    if (!input) {
+        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", options.capture.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const EscpPaper& paper = options.sheet ? *options.sheet : escpStrip;
+    EscpStream stream;
+    escpStartFile(stream, input, paper);
+
+    std::string error;
+    EscpPdf pdf;
+    bool ok = stream.readError == 0 && (!options.pdf || escpPdfOpen(pdf, options.output, paper, error));
+    EscpPage page;
+    while (ok && stream.readError == 0 && escpNextPage(stream, page)) {
+        if (paper.strip && stream.dots == 0) blankStripForm(page);
+        if (options.pdf) ok = escpPdfAddPage(pdf, page, options.paper, error);
+        else ok = writePicture(paper.strip ? options.output : sheetFileName(options.output, page.number), page,
+                               options.paper, error);
+    }
+    if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error) && ok;
+    int readError = stream.readError;
+    if (input != stdin) std::fclose(input);
+    if (readError) {
+        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", options.capture.c_str(), std::strerror(readError));
+        return 1;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "escp-render: %s\n", error.c_str());
+        return 1;
+    }
+    reportWhatIsNotShown(options.capture, stream, paper.strip);
+    return 0;
 }
 
 }  // namespace
 
-int runEscpRender(int argc, char** argv) {
-    bool paper = false;
+int main(int argc, char** argv) {
+    Options options;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -64,38 +137,28 @@ int runEscpRender(int argc, char** argv) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (argument == "--paper") paper = true;
-        else if (argument.size() > 1 && argument[0] == '-') return usageError(("unknown option " + argument).c_str());
-        else files.push_back(argument);
+        if (argument == "--paper") {
+            options.paper = true;
+        } else if (argument == "--page" || argument.rfind("--page=", 0) == 0) {
+            std::string name = argument == "--page" ? (i + 1 < argc ? argv[++i] : "") : argument.substr(7);
+            options.sheet = escpFindSheet(name);
+            if (!options.sheet)
+                return usageError("--page takes letter, a4 or fanfold" + (name.empty() ? std::string() : ", not " + name));
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usageError("unknown option " + argument);
+        } else {
+            files.push_back(argument);
+        }
     }
-    if (files.size() != 2) return usageError("expected a capture file and an output PNG");
-    const std::string& capture = files[0];
-    const std::string& output = files[1];
-
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!readAll(capture, bytes, error)) {
-        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", capture.c_str(), error.c_str());
-        return 1;
-    }
-    EscpPage page = escpRender(bytes.data(), bytes.size());
-    reportWhatIsNotShown(capture, page);
-
-    std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
-    int width = paper ? page.width * escpPaperScaleX : page.width;
-    int height = paper ? page.height * escpPaperScaleY : page.height;
-    if (!pngWriteIndexed(output, picture.data(), width, height, false, error)) {
-        std::fprintf(stderr, "escp-render: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
-
-int main(int argc, char** argv) {
+    if (files.size() != 2) return usageError("expected a capture file and an output PNG or PDF");
+    options.capture = files[0];
+    options.output = files[1];
+    options.pdf = endsWith(options.output, ".pdf");
+    if (options.pdf && !options.sheet) options.sheet = escpFindSheet("letter");
     try {
-        return runEscpRender(argc, argv);
+        return render(options);
     } catch (const std::bad_alloc&) {
-        std::fputs("escp-render: out of memory\n", stderr);  // the last line of defence: the readers bound what they take
+        std::fprintf(stderr, "escp-render: out of memory\n");
         return 1;
     }
 }
