@@ -308,9 +308,9 @@ TEST(PaperPdf, AnEmptyCaptureIsOneBlankPageWithAWordAndBadInputIsAClearError) {
         const char* says;
     };
     const Bad bads[] = {
-        {{"capture", "link.pdf"}, 1, "link.pdf: a symbolic link"},
-        {{"capture", "dangling.pdf"}, 1, "dangling.pdf: a symbolic link"},
-        {{"capture", "folder.pdf"}, 1, "folder.pdf: Is a directory"},
+        {{"capture", "link.pdf"}, 1, "link.pdf: is a symbolic link"},
+        {{"capture", "dangling.pdf"}, 1, "dangling.pdf: is a symbolic link"},
+        {{"capture", "folder.pdf"}, 1, "folder.pdf: is a directory"},
         {{"capture", "no/such/page.pdf"}, 1, "page.pdf"},
         {{"missing", "page.pdf"}, 1, "cannot read missing"},
         {{"folder", "page.pdf"}, 1, "cannot read folder: Is a directory"},

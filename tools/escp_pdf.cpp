@@ -1,8 +1,6 @@
 #include "tools/escp_pdf.h"
 
 #include <cairo-pdf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,31 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/file_policy.h"
+
 namespace {
 
 constexpr double pointsPerInch = 72;
-
-// An existing regular file is truncated, a missing one created exclusively; a symbolic link,
-// a device, a FIFO or a directory is refused and left as it was.
-int openOutput(const std::string& path, std::string& reason) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat status;
-        if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-            close(fd);
-            reason = "not a regular file; left as it is";
-            return -1;
-        }
-        if (fd >= 0 && (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0)) {
-            reason = std::strerror(errno);
-            close(fd);
-            return -1;
-        }
-    }
-    if (fd < 0 && reason.empty()) reason = errno == ELOOP ? "a symbolic link; left as it is" : std::strerror(errno);
-    return fd;
-}
 
 // cairo hands the document over in pieces as it makes it.
 cairo_status_t writePiece(void* closure, const unsigned char* data, unsigned int length) {
@@ -90,13 +68,14 @@ std::string failure(const EscpPdf& pdf, cairo_status_t status) {
 
 bool escpPdfOpen(EscpPdf& pdf, const std::string& path, const EscpPaper& sheet, std::string& error) {
     pdf = EscpPdf();
-    pdf.path = path;
-    std::string reason;
-    pdf.fd = openOutput(path, reason);
-    if (pdf.fd < 0) {
-        error = path + ": " + reason;
+    pdf.path = shownPath(path);
+    WriteOpening opening = openForWriting(path, WriteRules{});
+    if (opening.fd < 0) {
+        error = pdf.path + ": " + opening.reason;
         return false;
     }
+    pdf.fd = opening.fd;
+    std::string reason;
     pdf.surface = cairo_pdf_surface_create_for_stream(writePiece, &pdf, sheet.widthPoints, sheet.heightPoints);
     pdf.context = cairo_create(pdf.surface);
     cairo_status_t status = cairo_status(pdf.context);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,7 @@ int render(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runEscpRender(int argc, char** argv) {
     Options options;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -155,10 +156,14 @@ int main(int argc, char** argv) {
     options.output = files[1];
     options.pdf = endsWith(options.output, ".pdf");
     if (options.pdf && !options.sheet) options.sheet = escpFindSheet("letter");
+    return render(options);
+}
+
+int main(int argc, char** argv) {
     try {
-        return render(options);
+        return runEscpRender(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "escp-render: out of memory\n");
+        std::fputs("escp-render: out of memory\n", stderr);  // the last line of defence: the readers bound what they take
         return 1;
     }
 }
