@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/file_policy.h"
 #include "pc/png.h"
 #include "tools/escp_page.h"
 #include "tools/escp_pdf.h"
@@ -63,13 +64,13 @@ std::string sheetFileName(const std::string& output, int number) {
 void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, bool strip) {
     if (stream.cutShort)
         std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %llu); the page shows what it holds\n",
-                     capture.c_str(), stream.cutShortCommand.c_str(), static_cast<unsigned long long>(stream.cutShortAt));
+                     shownPath(capture).c_str(), stream.cutShortCommand.c_str(), static_cast<unsigned long long>(stream.cutShortAt));
     if (stream.dotsOffPage)
         std::fprintf(stderr, "escp-render: %s: %llu dots fall beyond the 8-inch print line or %s and are not shown\n",
-                     capture.c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
+                     shownPath(capture).c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
                      strip ? "45 inches of paper" : "the paper kept (the sheet, 1000 sheets)");
     if (stream.dots == 0)
-        std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", capture.c_str());
+        std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
 }
 
 // One PNG of the page, as the grid or as the paper.
@@ -95,7 +96,7 @@ int render(const Options& options) {
         input = nullptr;
     }
     if (!input) {
-        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", options.capture.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(), std::strerror(errno));
         return 1;
     }
     const EscpPaper& paper = options.sheet ? *options.sheet : escpStrip;
@@ -116,7 +117,8 @@ int render(const Options& options) {
     int readError = stream.readError;
     if (input != stdin) std::fclose(input);
     if (readError) {
-        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", options.capture.c_str(), std::strerror(readError));
+        std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
+                     std::strerror(readError));
         return 1;
     }
     if (!ok) {
