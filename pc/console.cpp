@@ -269,6 +269,7 @@ void consoleClear(Pc& pc) {
 }
 
 bool consoleKeyTest(Pc& pc) {
+    hostSayWhyNoWindow(pc);
     switch (keySource(pc)) {
     case KeySource::script:
         return scriptKeyTest(pc);
@@ -294,6 +295,7 @@ bool consoleKeyTest(Pc& pc) {
 }
 
 int consoleKeyRead(Pc& pc) {
+    hostSayWhyNoWindow(pc);
     switch (keySource(pc)) {
     case KeySource::script:
         return scriptKeyRead(pc);
@@ -342,6 +344,7 @@ void consoleWaitSeconds(Pc& pc, int seconds) {
 
 void consoleExit(Pc& pc, int status) {
     consoleRestoreTerminal();
+    hostSayWhyNoWindow(pc);
     fflush(stdout);
     if (!traceClose(pc.trace))
         fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,

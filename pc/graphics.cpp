@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -412,8 +411,7 @@ void initgraph(int* driver, int* mode, const char*) {
     if (result == grOk && !context.modeOn && context.pc->settings.video == VideoOut::window) {
         std::string error;
         if (!hostOpen(*context.pc, context.pc->programName, error)) {
-            std::fprintf(stderr, "%s: no window for the graphics screen: %s\n", context.pc->programName,
-                         error.c_str());
+            context.pc->host.whyNoWindow = error;  // said after the program's own message
             result = grNoWindow;
         }
     }

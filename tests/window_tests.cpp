@@ -222,16 +222,52 @@ TEST(HostDispatch, HeadlessOpensNothingAndNoDisplayIsAClearFailure) {
     EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
 }
 
-TEST(HostDispatch, ViewerWithoutDisplayFailsWithItsOwnMessageAndTheReason) {
+// Without a display a person can see, the viewer gives its own failure and then, on a line of its
+// own, the reason; pc-display show gives the reason. Neither waits for a display that never answers,
+// and neither falls back to SDL's offscreen driver, whose window nobody sees.
+TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
     const std::string directory = makeTempDir("no-display");
     fs::copy_file(fs::path(SOURCE_DIR) / "examples/cube/object.xxx", directory + "/object.xxx");
-    // runProgram passes the test's own environment on: a DISPLAY there must not count.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    const RunResult run = runProgram(MORVEX_BIN, {}, directory, {{"PC_DISPLAY", directory + "/display"}});
-    EXPECT_NE(run.out.find("Graphics Card not Supported"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
+    pid_t stoppedServer = -1;
+    const std::string stoppedDisplay = startXServer(directory, {}, stoppedServer);
+    ASSERT_FALSE(stoppedDisplay.empty()) << "Xvfb did not start";
+    kill(stoppedServer, SIGSTOP);  // takes connections but never answers them
+    struct Case {
+        const char* display;  // nullptr: DISPLAY not set
+        const char* reason;
+    };
+    const Case cases[] = {
+        {nullptr, "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {":9999", "cannot reach the display \":9999\" (DISPLAY)"},
+        {stoppedDisplay.c_str(), "does not answer"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> env{{"PC_DISPLAY", directory + "/display"}};
+        if (c.display != nullptr) env.emplace_back("DISPLAY", c.display);
+        // Both streams into one, in the order a person at the terminal sees them.
+        const RunResult viewer = runProgram("/bin/sh", {"-c", "exec timeout 60 \"$0\" 2>&1", MORVEX_BIN}, directory, env);
+        const std::string expected = "  Graphics Card not Supported or not enough memory to\n  load the Graphics Driver\n\n"
+                                     "  Press a key to exit\nmorvex: no window for the graphics screen: ";
+        const size_t at = viewer.out.find(expected);
+        EXPECT_NE(at, std::string::npos) << viewer.out;
+        if (at != std::string::npos) EXPECT_NE(viewer.out.find(c.reason, at), std::string::npos) << viewer.out;
+        EXPECT_EQ(viewer.status, 1) << viewer.out;
+
+        const RunResult show = runProgram("/usr/bin/timeout", {"60", TOOLS_DIR "/pc-display", "show"}, directory, env);
+        EXPECT_EQ(show.status, 1) << show.err;
+        EXPECT_EQ(show.err.rfind("pc-display: ", 0), 0u) << show.err;
+        EXPECT_NE(show.err.find(c.reason), std::string::npos) << show.err;
+    }
+    kill(stoppedServer, SIGCONT);
+    stopProgram(stoppedServer);
+
+    // Asked for by name, the dummy driver is had (a scripted run through it ends as usual).
+    writeFile(directory + "/script", "key Space\nkey Esc\n");
+    const RunResult offscreen = runProgram(MORVEX_BIN, {}, directory,
+                                           {{"PC_DISPLAY", directory + "/display"}, {"SDL_VIDEODRIVER", "dummy"},
+                                            {"PC_SCRIPT", directory + "/script"}});
+    EXPECT_EQ(offscreen.status, 0) << offscreen.err;
+    EXPECT_EQ(offscreen.err.find("no window"), std::string::npos) << offscreen.err;
 }
 
 // ---- The real window, under a virtual X server (the fixture is in real_window.h)

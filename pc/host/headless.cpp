@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "pc/host/host.h"
@@ -49,6 +50,13 @@ void hostClose(Pc& pc) {
     if (pc.host.window == nullptr) return;
     windowClose(pc.host.window);
     pc.host.window = nullptr;
+}
+
+void hostSayWhyNoWindow(Pc& pc) {
+    if (pc.host.whyNoWindow.empty()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: no window for the graphics screen: %s\n", pc.programName, pc.host.whyNoWindow.c_str());
+    pc.host.whyNoWindow.clear();
 }
 
 bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {

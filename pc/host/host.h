@@ -11,6 +11,7 @@ struct Host {
     HostWindow* window = nullptr;  // null when headless or not open
     bool closed = false;           // the person closed the window: Esc is held down from then on
     uint32_t lastGeneration = 0;   // display memory's change count at the previous poll
+    std::string whyNoWindow;       // graphics could not open the window: said once the program has said its part
 };
 
 // Opens the window for a program (title names it). False, with the reason, when no window can be had.
@@ -20,6 +21,9 @@ bool hostOpen(Pc& pc, const char* title, std::string& error);
 // A poll that finds nothing new, with nothing drawn since the previous one, sleeps 1 ms.
 void hostPoll(Pc& pc);
 void hostClose(Pc& pc);
+// Writes why graphics had no window (if so, and not yet), on a line of its own on standard error:
+// at the program's next key wait or its end, so after the program's own failure message.
+void hostSayWhyNoWindow(Pc& pc);
 
 // Shows display memory in a window, following its changes, until the person closes the
 // window or presses Esc or q (for tools that only show the screen). With PC_VIDEO=none it

@@ -24,6 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a monitor's refresh
+constexpr auto openDeadline = std::chrono::seconds(10);  // a display answers well within this, or never
 
 enum class OpenState : uint8_t { starting, running, failed };
 
@@ -61,6 +62,26 @@ struct Screen {
 };
 
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+// The displays a person may be at, as SDL's drivers for them. Left to itself SDL would fall back
+// to drawing offscreen, a window nobody sees; that (or "dummy") is had only by naming it in
+// SDL_VIDEODRIVER, which SDL then reads itself (empty: SDL_VIDEODRIVER is set).
+std::string videoDrivers() {
+    if (nonEmpty(std::getenv("SDL_VIDEODRIVER"))) return "";
+    std::string drivers;
+    if (nonEmpty(std::getenv("WAYLAND_DISPLAY"))) drivers = "wayland";
+    if (nonEmpty(std::getenv("DISPLAY"))) drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
+// The displays named in the environment, for messages: "\":1\" (DISPLAY)".
+std::string displayNames() {
+    std::string names;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); nonEmpty(value))
+            names += std::string(names.empty() ? "" : " or ") + "\"" + value + "\" (" + variable + ")";
+    return names;
+}
 
 }  // namespace
 
@@ -256,8 +277,11 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // Ctrl+C and the like stay the program's
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a click that focuses the window counts
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const std::string drivers = videoDrivers();
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
+        error = displayNames().empty() ? std::string("cannot start SDL video: ") + SDL_GetError()
+                                       : "cannot reach the display " + displayNames();
         return false;
     }
     SDL_DisplayMode desktop{};
@@ -337,7 +361,14 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, std::str
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    host->opened.wait(guard, [host] { return host->state != OpenState::starting; });
+    if (!host->opened.wait_for(guard, openDeadline, [host] { return host->state != OpenState::starting; })) {
+        // A display that takes connections but never answers (a stopped X server) holds the window
+        // thread inside SDL; the thread and its record are left to the end of the process.
+        error = "the display " + displayNames() + " does not answer";
+        host->stopping.store(true);
+        host->thread.detach();
+        return nullptr;
+    }
     if (host->state == OpenState::failed) {
         error = host->error;
         guard.unlock();
