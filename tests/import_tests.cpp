@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "tests/test_support.h"
-#include "tools/wire_model.h"
+#include "importer/mesh_import.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(MorvexImport, NeverOverwritesTheDefaultModelAndRefusesOversizedMeshes) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/grid.xxx"));
     run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--fit"}, dir, {});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("merged nodes on a grid"), std::string::npos);
+    EXPECT_NE(run.err.find("simplified 1682 triangles"), std::string::npos) << run.err;
 }
 
 namespace {

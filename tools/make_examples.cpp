@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/file_policy.h"
+#include "importer/wire_model.h"
 
 namespace {
 
@@ -57,19 +58,21 @@ std::string memberFields(int number) {
 }
 
 std::string formatExample(const Example& example) {
-    std::string text = std::to_string(example.nodes.size()) + ", " + std::to_string(example.members.size()) + "\n";
-    text += std::string(example.title) + "\n";
-    text += "x, y, z, 3 restraints, 3 loads, temperature; members: start, end, area, modulus, density, 3 releases\n";
+    WireModel model;
+    ModelFileText text;
+    text.title = example.title;
+    text.legend = "x, y, z, 3 restraints, 3 loads, temperature; members: start, end, area, modulus, density, 3 releases";
     for (size_t i = 0; i < example.nodes.size(); ++i) {
         const Point& p = example.nodes[i];
-        text += std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ", " +
-                std::to_string(std::lround(p.z)) + ", " + nodeFields(static_cast<int>(i) + 1) + "\n";
+        model.nodes.push_back({static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y)),
+                               static_cast<int32_t>(std::lround(p.z))});
+        text.nodeFields.push_back(nodeFields(static_cast<int>(i) + 1));
     }
     for (size_t i = 0; i < example.members.size(); ++i) {
-        const Edge& e = example.members[i];
-        text += std::to_string(e.a) + ", " + std::to_string(e.b) + ", " + memberFields(static_cast<int>(i) + 1) + "\n";
+        model.members.push_back({example.members[i].a, example.members[i].b});
+        text.memberFields.push_back(memberFields(static_cast<int>(i) + 1));
     }
-    return text;
+    return formatModelFile(model, text);
 }
 
 Example makeCube() {

@@ -1,5 +1,6 @@
 #pragma once
-// A mesh's edges turned into a model the viewer can load: integer nodes, each edge once.
+// A mesh's edges turned into a model the viewer can load (integer nodes, each edge once), and
+// the one writer of the model file text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,10 +38,22 @@ struct WireModel {
     std::vector<WireMember> members;
 };
 
+// The text of a model file beside its nodes and members: the two free lines, and the real
+// fields the viewer skips (one string a node or a member; zeros where a list is short).
+struct ModelFileText {
+    std::string title;
+    std::string legend = "Nodes: x, y, z and seven unused numbers; members: two node numbers and six unused numbers";
+    std::vector<std::string> nodeFields;
+    std::vector<std::string> memberFields;
+};
+
 // Scales the mesh into the model range, snaps nodes to a grid of that many units, merges
 // nodes that coincide, and keeps each edge of non-zero length once.
 WireModel buildWireModel(const MeshEdges& mesh, int grid);
 // Grows the grid until the model fits the limits; returns the grid used.
 int fitWireModel(const MeshEdges& mesh, WireModel& model);
-// The model file text: counts, two text lines, nodes, members.
+bool fitsViewerLimits(const WireModel& model);
+// The model file: counts, two text lines, nodes, members.
+std::string formatModelFile(const WireModel& model, const ModelFileText& text);
+// A model file with a title and no fields of its own.
 std::string formatWireModel(const WireModel& model, const std::string& title);

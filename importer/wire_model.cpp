@@ -1,4 +1,4 @@
-#include "tools/wire_model.h"
+#include "importer/wire_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,21 +68,40 @@ WireModel buildWireModel(const MeshEdges& mesh, int grid) {
 
 int fitWireModel(const MeshEdges& mesh, WireModel& model) {
     int grid = 1;
-    while (model.nodes.size() > wireNodeLimit || model.members.size() > wireMemberLimit) {
+    while (!fitsViewerLimits(model)) {
         grid = std::max(grid + 1, grid * 5 / 4);
         model = buildWireModel(mesh, grid);
     }
     return grid;
 }
 
+bool fitsViewerLimits(const WireModel& model) {
+    return model.nodes.size() <= wireNodeLimit && model.members.size() <= wireMemberLimit;
+}
+
+std::string formatModelFile(const WireModel& model, const ModelFileText& text) {
+    static const std::string nodeZeros = "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0", memberZeros = "0.0, 0.0, 0.0, 0.0, 0.0, 0.0";
+    auto fields = [](const std::vector<std::string>& list, size_t i, const std::string& zeros) {
+        return i < list.size() ? list[i] : zeros;
+    };
+    std::string file = std::to_string(model.nodes.size()) + ", " + std::to_string(model.members.size()) + "\n";
+    file += discardLine(text.title) + "\n";
+    file += discardLine(text.legend) + "\n";
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        const WireNode& n = model.nodes[i];
+        file += std::to_string(n.x) + ", " + std::to_string(n.y) + ", " + std::to_string(n.z) + ", " +
+                fields(text.nodeFields, i, nodeZeros) + "\n";
+    }
+    for (size_t i = 0; i < model.members.size(); ++i) {
+        const WireMember& m = model.members[i];
+        file += std::to_string(m.start) + ", " + std::to_string(m.end) + ", " +
+                fields(text.memberFields, i, memberZeros) + "\n";
+    }
+    return file;
+}
+
 std::string formatWireModel(const WireModel& model, const std::string& title) {
-    std::string text = std::to_string(model.nodes.size()) + ", " + std::to_string(model.members.size()) + "\n";
-    text += discardLine(title) + "\n";
-    text += "Nodes: x, y, z and seven unused numbers; members: two node numbers and six unused numbers\n";
-    for (const WireNode& n : model.nodes)
-        text += std::to_string(n.x) + ", " + std::to_string(n.y) + ", " + std::to_string(n.z) +
-                ", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
-    for (const WireMember& m : model.members)
-        text += std::to_string(m.start) + ", " + std::to_string(m.end) + ", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
-    return text;
+    ModelFileText text;
+    text.title = title;
+    return formatModelFile(model, text);
 }

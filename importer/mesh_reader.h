@@ -1,0 +1,30 @@
+#pragma once
+// Reads a 3-D mesh file (OBJ, STL, PLY, OFF, and whatever else Assimp reads) into plain
+// points, faces and lines in world coordinates, within stated bounds of size and count.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "importer/wire_model.h"
+
+// What the importer reads at most; a file beyond one of these is refused before it is read whole.
+constexpr uint64_t meshFileByteLimit = uint64_t{256} << 20;
+constexpr uint64_t meshVertexLimit = 1'000'000;
+constexpr uint64_t meshFaceLimit = 1'000'000;  // faces and lines together
+// Some readers give every corner of a face a vertex of its own: this many, after reading.
+constexpr uint64_t meshCornerLimit = 4'000'000;
+
+struct Mesh {
+    std::vector<MeshPoint> points;
+    std::vector<uint32_t> faceCorners;  // the corners of every face of three or more, one after another
+    std::vector<uint32_t> faceSizes;    // how many corners each face has
+    std::vector<MeshEdge> lines;        // line primitives, and the pieces of polylines
+    size_t pointPrimitives = 0;         // lone points: nothing to draw
+};
+
+// Fills mesh, or returns false with a one-line error (without the program's name).
+bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
+
+// The outline of every face and every line, as the edges the viewer draws.
+MeshEdges meshOutlines(const Mesh& mesh);
