@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "importer/mesh_fit.h"
+#include "pc/file_policy.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ ImportResult importMesh(const std::string& path, const ImportOptions& options) {
     Mesh mesh;
     ImportResult result;
     if (!readMesh(path, mesh, result.error)) return result;
-    return wireMesh(mesh, baseName(path), options);
+    return wireMesh(mesh, shownPath(baseName(path)), options);
 }
 
 std::string fitReportText(const FitReport& fit) {

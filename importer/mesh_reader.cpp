@@ -1,5 +1,7 @@
 #include "importer/mesh_reader.h"
 
+#include "pc/file_policy.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <sys/stat.h>
@@ -92,7 +94,7 @@ bool nonFinite(std::string_view token) {
 }
 
 std::string nonFiniteError(const std::string& path, uint64_t line, std::string_view token) {
-    return path + " line " + std::to_string(line) + ": the coordinate " + std::string(token.substr(0, 40)) +
+    return shownPath(path) + " line " + std::to_string(line) + ": the coordinate " + std::string(token.substr(0, 40)) +
            " is not a finite number";
 }
 
@@ -122,7 +124,7 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
             for (std::string_view word : scan.faceWords) faces += first == word;
         }
         if (vertices > meshVertexLimit || faces > meshFaceLimit) {
-            error = path + " holds more than " + countText(vertices > meshVertexLimit ? meshVertexLimit : meshFaceLimit) +
+            error = shownPath(path) + " holds more than " + countText(vertices > meshVertexLimit ? meshVertexLimit : meshFaceLimit) +
                     (vertices > meshVertexLimit ? " vertices" : " faces") + "; " + limitsText();
             return false;
         }
@@ -138,11 +140,11 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
 }
 
 std::string overLimit(const std::string& path, const char* what, uint64_t count) {
-    return path + " holds " + countText(count) + " " + what + "; " + limitsText();
+    return shownPath(path) + " holds " + countText(count) + " " + what + "; " + limitsText();
 }
 
 std::string beyondSize(const std::string& path, const char* what, uint64_t count, uint64_t size) {
-    return path + ": its header claims " + countText(count) + " " + what + ", more than its " + countText(size) +
+    return shownPath(path) + ": its header claims " + countText(count) + " " + what + ", more than its " + countText(size) +
            " bytes can hold";
 }
 
@@ -261,22 +263,22 @@ bool checkStl(const std::string& path, std::FILE* file, uint64_t size, std::stri
 bool checkBeforeReading(const std::string& path, std::string& error) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "cannot read " + shownPath(path) + ": " + std::strerror(errno);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "cannot read " + path + ": not a regular file";
+        error = "cannot read " + shownPath(path) + ": not a regular file";
         return false;
     }
     uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size > meshFileByteLimit) {
-        error = path + " is " + countText(size >> 20) + " MiB; the importer reads mesh files of at most " +
+        error = shownPath(path) + " is " + countText(size >> 20) + " MiB; the importer reads mesh files of at most " +
                 countText(meshFileByteLimit >> 20) + " MiB";
         return false;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "cannot read " + shownPath(path) + ": " + std::strerror(errno);
         return false;
     }
     std::string head(512, '\0');
@@ -322,7 +324,7 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
             const aiMesh& source = *scene.mMeshes[node.mMeshes[k]];
             if (mesh.points.size() + source.mNumVertices > meshCornerLimit ||
                 placedFaces + source.mNumFaces > meshFaceLimit) {
-                error = path + " places its meshes more often than the limits allow; " + limitsText();
+                error = shownPath(path) + " places its meshes more often than the limits allow; " + limitsText();
                 return false;
             }
             placedFaces += source.mNumFaces;
@@ -348,7 +350,7 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
             }
         }
         if (placed.depth + 1 >= deepestNode && node.mNumChildren > 0) {
-            error = path + ": its node tree is deeper than " + std::to_string(deepestNode);
+            error = shownPath(path) + ": its node tree is deeper than " + std::to_string(deepestNode);
             return false;
         }
         for (unsigned c = 0; c < node.mNumChildren; ++c) {
@@ -359,7 +361,7 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
     for (size_t i = 0; i < mesh.points.size(); ++i) {
         const MeshPoint& p = mesh.points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            error = path + ": vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+            error = shownPath(path) + ": vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
             return false;
         }
     }
@@ -374,12 +376,12 @@ bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
     // No post-processing step: the node tree is walked here, so no step of Assimp's can fail on it.
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mRootNode) {
-        error = "cannot read " + path + ": " + importer.GetErrorString();
+        error = "cannot read " + shownPath(path) + ": " + importer.GetErrorString();
         return false;
     }
     if (!gatherScene(path, *scene, mesh, error)) return false;
     if (mesh.faceSizes.empty() && mesh.lines.empty()) {
-        error = path + (mesh.pointPrimitives > 0 ? " holds only points, no faces or lines to draw"
+        error = shownPath(path) + (mesh.pointPrimitives > 0 ? " holds only points, no faces or lines to draw"
                                                  : " holds no faces or lines to draw");
         return false;
     }
