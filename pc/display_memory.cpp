@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/file_policy.h"
+
 namespace {
 
 // The file starts with this header, in the host's byte order; the pixels follow it.
@@ -150,6 +152,10 @@ Verdict judgeExisting(int fd, std::string& error) {
 enum class Created { ok, lostRace, failed };
 
 Created createFresh(const std::string& path, int& fdOut, std::string& error) {
+    if (amongDevices(path)) {
+        error = "does not exist, and no file is made among the devices under /dev";
+        return Created::failed;
+    }
     std::string temporary = path + ".new-XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {

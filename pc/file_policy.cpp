@@ -225,6 +225,10 @@ bool writeFileWhole(const std::string& path, std::string_view bytes, std::string
         reason = refusalForKind(here).reason;
         return false;
     }
+    if (amongDevices(path)) {
+        reason = "lies among the devices under /dev, where no file is made";
+        return false;
+    }
     return replaceRegularFile(path, here, bytes, reason);
 }
 
