@@ -258,9 +258,6 @@ int openMatching(const std::string& path, std::string& error) {
     return -1;
 }
 
-uint8_t* pixelAt(const DisplayMemory& display, int x, int y) {
-    return display.pixels + size_t(y) * currentShape(display).width + size_t(x);
-}
 
 }  // namespace
 
@@ -278,6 +275,8 @@ bool displayOpen(DisplayMemory& display, const std::string& path, std::string& e
     display.base = static_cast<uint8_t*>(mapped);
     display.mappedSize = fileSize;
     display.pixels = display.base + sizeof(DisplayHeader);
+    display.modeField = &headerOf(display)->mode;
+    display.generationField = &headerOf(display)->generation;
     return true;
 }
 
@@ -318,24 +317,27 @@ int displayWidth(const DisplayMemory& display) { return currentShape(display).wi
 int displayHeight(const DisplayMemory& display) { return currentShape(display).height; }
 bool displayTwoColour(const DisplayMemory& display) { return currentShape(display).twoColour; }
 
-uint32_t displayGeneration(const DisplayMemory& display) {
-    if (!display.base) return 0;
-    return std::atomic_ref<uint32_t>(headerOf(display)->generation).load(std::memory_order_acquire);
-}
-
-void displayTouch(DisplayMemory& display) {
-    if (!display.base) return;
-    std::atomic_ref<uint32_t>(headerOf(display)->generation).fetch_add(1, std::memory_order_release);
+Canvas displayCanvas(const DisplayMemory& display) {
+    Canvas canvas;
+    if (!display.base) return canvas;
+    const ModeShape& shape = currentShape(display);
+    canvas.pixels = display.pixels;
+    canvas.width = shape.width;
+    canvas.height = shape.height;
+    canvas.clip = canvasBounds(canvas);
+    return canvas;
 }
 
 uint8_t displayPixel(const DisplayMemory& display, int x, int y) {
-    if (!display.base || x < 0 || y < 0 || x >= displayWidth(display) || y >= displayHeight(display)) return 0;
-    return *pixelAt(display, x, y) & 0x0F;
+    Canvas canvas = displayCanvas(display);
+    if (!clipContains(canvas.clip, x, y)) return 0;
+    return *canvasAt(canvas, x, y) & 0x0F;
 }
 
 void displayPutPixel(DisplayMemory& display, int x, int y, uint8_t colour) {
-    if (!display.base || x < 0 || y < 0 || x >= displayWidth(display) || y >= displayHeight(display)) return;
-    *pixelAt(display, x, y) = colour & 0x0F;
+    Canvas canvas = displayCanvas(display);
+    if (!clipContains(canvas.clip, x, y)) return;
+    *canvasAt(canvas, x, y) = colour & 0x0F;
 }
 
 // Eight pixels from (x, y) on as one byte, bit 7 the leftmost; a pixel counts when the test

@@ -1,9 +1,12 @@
 #pragma once
 // Display memory: the mapped PC_DISPLAY file shared by every program of the machine.
 // One colour number (0 to 15) a pixel, the current video mode in the header.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "pc/raster.h"
 
 // Video BIOS mode numbers as the header names them.
 enum : uint8_t {
@@ -24,6 +27,9 @@ struct DisplayMemory {
     uint8_t* base = nullptr;     // the whole mapping
     size_t mappedSize = 0;
     uint8_t* pixels = nullptr;   // width x height colour numbers, row after row
+    // The header's two live fields, which any program of the machine may change at any time.
+    const uint8_t* modeField = nullptr;
+    uint32_t* generationField = nullptr;
 };
 
 // Maps the file at path, made fresh (its blocks allocated) when missing, under a shared lock
@@ -44,9 +50,25 @@ void displaySetMode(DisplayMemory& display, uint8_t mode);
 int displayWidth(const DisplayMemory& display);   // of the current mode; text mode 640x400 cells of pixels
 int displayHeight(const DisplayMemory& display);
 bool displayTwoColour(const DisplayMemory& display);  // colours 0,1 black and 2..15 white
+// The mode number as the header holds it now, known or not (0 without a display).
+inline uint8_t displayModeField(const DisplayMemory& display) { return display.modeField ? *display.modeField : 0; }
+
 // Counts changes, so a window can tell that something was drawn.
-uint32_t displayGeneration(const DisplayMemory& display);
-void displayTouch(DisplayMemory& display);
+inline uint32_t displayGeneration(const DisplayMemory& display) {
+    if (!display.generationField) return 0;
+    return std::atomic_ref<uint32_t>(*display.generationField).load(std::memory_order_acquire);
+}
+// A plain store, not a locked add: every drawing call touches, and a locked add costs more
+// than a short line. Two programs touching at the very same moment may count once; the
+// counter has moved all the same, though a window may present the second change late.
+inline void displayTouch(DisplayMemory& display) {
+    if (!display.generationField) return;
+    std::atomic_ref<uint32_t> generation(*display.generationField);
+    generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+// The pixels of the current mode as a canvas, clipped to its screen; no display: no pixels.
+Canvas displayCanvas(const DisplayMemory& display);
 
 // One pixel's colour number; off the screen of the current mode: 0, and a put does nothing.
 uint8_t displayPixel(const DisplayMemory& display, int x, int y);

@@ -6,23 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "pc/font8x8.h"
 #include "pc/host/host.h"
 #include "pc/pc.h"
+#include "pc/raster.h"
 
 namespace {
-
-// Products of two 32-bit spans need more than 64 bits; only the line and polygon
-// arithmetic uses this type.
-__extension__ typedef __int128 Wide;
 
 constexpr int grInvalidMode = -10;
 constexpr int grError = -11;
 constexpr int grNoWindow = -12;  // the window could not be opened
-
-struct Rect {
-    int left, top, right, bottom;  // inclusive, absolute screen pixels
-};
 
 struct GraphicsContext {
     Pc* pc = nullptr;
@@ -30,7 +22,7 @@ struct GraphicsContext {
     int result = grOk;
     bool registered[3] = {};  // by BgiDriver
     int maxX = 639, maxY = 479;
-    Rect viewport = {0, 0, 639, 479};
+    ClipRect viewport = {0, 0, 639, 479};
     bool clip = true;
     int colour = 15;
     uint16_t linePattern = 0xFFFF;
@@ -74,266 +66,61 @@ const AdapterEntry* detectedAdapter() {
 // solid   dotted  centre  dashed
 constexpr uint16_t linePatterns[4] = {0xFFFF, 0xAAAA, 0xFE38, 0xFFC0};
 
-// Fill patterns 2 to 11, rows top first, bit 7 leftmost, anchored at the screen origin;
-// a clear bit paints colour 0. 0 is all colour 0, 1 all the fill colour.
-constexpr uint8_t fillPatterns[12][8] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
-    {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // horizontal lines
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // light slashes
-    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // thick slashes
-    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // thick backslashes
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // light backslashes
-    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // hatch
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // cross hatch
-    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleave
-    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // wide dots
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dots
-};
-
-constexpr int fontSize = 8;
-
 Trace& trace() { return context.pc->trace; }
 
-// Where drawing may land: the current mode's pixels, and the clip rectangle inside them.
-struct Surface {
-    uint8_t* pixels = nullptr;
-    int width = 0, height = 0;
-    Rect clip = {0, 0, -1, -1};  // empty unless drawing is possible
+// The canvases that drawing calls use, made again whenever the display's mode (which
+// another program may change) or the viewport differs from when they were made.
+struct Canvases {
+    bool valid = false;
+    uint8_t mode = 0;
+    Canvas screen, viewport;
 };
 
-Rect intersect(Rect a, Rect b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
+Canvases canvases;
+const Canvas noCanvas;
 
-bool isEmpty(Rect r) { return r.left > r.right || r.top > r.bottom; }
+void canvasesStale() { canvases.valid = false; }
+
+void makeCanvases(uint8_t mode) {
+    canvases.screen = displayCanvas(context.pc->display);
+    canvases.viewport = canvases.screen;
+    canvases.viewport.clip = clipIntersect(canvases.screen.clip, context.viewport);
+    canvases.mode = mode;
+    canvases.valid = true;
+}
 
 // The display's own size bounds every write, whatever another program did to its mode.
-Surface surfaceWithin(bool viewportOnly) {
-    Surface surface;
-    if (!context.pc || !context.modeOn || !context.pc->display.pixels) return surface;
-    DisplayMemory& display = context.pc->display;
-    surface.pixels = display.pixels;
-    surface.width = displayWidth(display);
-    surface.height = displayHeight(display);
-    Rect screen = {0, 0, surface.width - 1, surface.height - 1};
-    surface.clip = viewportOnly ? intersect(screen, context.viewport) : screen;
-    return surface;
+inline __attribute__((always_inline)) const Canvas& canvasWithin(bool viewportOnly) {
+    if (!context.pc || !context.modeOn || !context.pc->display.pixels) return noCanvas;
+    uint8_t mode = displayModeField(context.pc->display);
+    if (!canvases.valid || canvases.mode != mode || canvases.screen.pixels != context.pc->display.pixels)
+        makeCanvases(mode);
+    return viewportOnly ? canvases.viewport : canvases.screen;
 }
 
-Surface drawingSurface() { return surfaceWithin(context.clip); }
-
-void put(const Surface& surface, int x, int y, int colour) {
-    surface.pixels[size_t(y) * size_t(surface.width) + size_t(x)] = uint8_t(colour & 0x0F);
-}
-
-uint8_t get(const Surface& surface, int x, int y) {
-    return surface.pixels[size_t(y) * size_t(surface.width) + size_t(x)] & 0x0F;
-}
-
-bool inside(const Rect& r, int64_t x, int64_t y) {
-    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
+const Canvas& drawingCanvas() { return canvasWithin(context.clip); }
 
 void touched() { displayTouch(context.pc->display); }
 
-int fillColourAt(int x, int y) {
-    uint8_t row = fillPatterns[context.fillPattern][y & 7];
-    return (row & (0x80 >> (x & 7))) ? context.fillColour : 0;
-}
-
-void fillRect(const Surface& surface, Rect r, int colour) {
-    r = intersect(r, surface.clip);
-    for (int y = r.top; y <= r.bottom; ++y)
-        std::memset(surface.pixels + size_t(y) * size_t(surface.width) + size_t(r.left), colour & 0x0F,
-                    size_t(r.right - r.left + 1));
-}
-
-// Floor and ceiling of a / b for b > 0.
-Wide floorDiv(Wide a, Wide b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
-
-Wide clampWide(Wide value, Wide low, Wide high) { return value < low ? low : (value > high ? high : value); }
-
-// One pixel-wide line between absolute points, both ends included. It is drawn from the
-// end with the smaller major coordinate, so both directions give the same pixels. Step t
-// along the major axis moves the minor axis by round(t * minor / major), halves rounding
-// away from the start; only the steps that fall inside the clip rectangle are visited.
-void drawLineAbsolute(const Surface& surface, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-    const Rect& c = surface.clip;
-    if (isEmpty(c)) return;
-    bool xMajor = (bx > ax ? bx - ax : ax - bx) >= (by > ay ? by - ay : ay - by);
-    // Work in (major, minor) coordinates.
-    int64_t majorStart = xMajor ? ax : ay, minorStart = xMajor ? ay : ax;
-    int64_t majorEnd = xMajor ? bx : by, minorEnd = xMajor ? by : bx;
-    if (majorEnd < majorStart) {
-        std::swap(majorStart, majorEnd);
-        std::swap(minorStart, minorEnd);
-    }
-    int64_t majorLow = xMajor ? c.left : c.top, majorHigh = xMajor ? c.right : c.bottom;
-    int64_t minorLow = xMajor ? c.top : c.left, minorHigh = xMajor ? c.bottom : c.right;
-
-    Wide n = Wide(majorEnd) - majorStart;                     // steps
-    Wide m = Wide(minorEnd) - minorStart;                     // minor travel
-    int direction = m < 0 ? -1 : 1;
-    if (m < 0) m = -m;
-
-    Wide tFirst = std::max<Wide>(0, Wide(majorLow) - majorStart);
-    Wide tLast = std::min<Wide>(n, Wide(majorHigh) - majorStart);
-    // The minor offset f(t) = floor((2tm + n) / 2n) must stay within the clip's minor range.
-    Wide offsetLow = direction > 0 ? Wide(minorLow) - minorStart : Wide(minorStart) - minorHigh;
-    Wide offsetHigh = direction > 0 ? Wide(minorHigh) - minorStart : Wide(minorStart) - minorLow;
-    if (n == 0 || m == 0) {
-        if (offsetLow > 0 || offsetHigh < 0) return;
-    } else {
-        // f(t) >= k  exactly when  t >= ceil((2k - 1) n / 2m);  f(t) <= k  when  t < (2k + 1) n / 2m.
-        if (offsetLow > 0) tFirst = std::max(tFirst, ceilDiv((2 * offsetLow - 1) * n, 2 * m));
-        if (offsetHigh < 0) return;
-        tLast = std::min(tLast, ceilDiv((2 * offsetHigh + 1) * n, 2 * m) - 1);
-    }
-    if (tFirst > tLast) return;
-
-    uint16_t pattern = context.linePattern;
-    // Incremental form from the first visible step: offset = quotient, remainder of (2tm + n) / 2n.
-    Wide twoN = n == 0 ? 2 : 2 * n;
-    Wide numerator = 2 * tFirst * m + (n == 0 ? 1 : n);
-    int64_t offset = int64_t(numerator / twoN);
-    int64_t remainder = int64_t(numerator % twoN);
-    int64_t step = int64_t(2 * m), limit = int64_t(twoN);
-    for (int64_t t = int64_t(tFirst), last = int64_t(tLast); t <= last; ++t) {
-        int64_t major = majorStart + t;
-        int64_t minor = minorStart + direction * offset;
-        if (pattern & (0x8000 >> int(t & 15))) {
-            int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
-            if (inside(c, x, y)) put(surface, int(x), int(y), context.colour);
-        }
-        remainder += step;
-        if (remainder >= limit) {
-            remainder -= limit;
-            ++offset;
-        }
-    }
-}
-
-// A line in the current style: three pixels thick lines add the neighbours across the
-// major axis.
-void drawStyledLine(const Surface& surface, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-    drawLineAbsolute(surface, ax, ay, bx, by);
-    if (context.thickness != 3) return;
-    bool xMajor = (bx > ax ? bx - ax : ax - bx) >= (by > ay ? by - ay : ay - by);
-    for (int side : {-1, 1}) {
-        if (xMajor) drawLineAbsolute(surface, ax, ay + side, bx, by + side);
-        else drawLineAbsolute(surface, ax + side, ay, bx + side, by);
-    }
-}
+LineStyle currentLineStyle() { return {context.linePattern, context.thickness, context.colour}; }
+FillStyle currentFillStyle() { return {context.fillPattern, context.fillColour}; }
 
 int64_t absoluteX(int x) { return int64_t(context.viewport.left) + x; }
 int64_t absoluteY(int y) { return int64_t(context.viewport.top) + y; }
 
-void drawViewportLine(const Surface& surface, int x1, int y1, int x2, int y2) {
-    drawStyledLine(surface, absoluteX(x1), absoluteY(y1), absoluteX(x2), absoluteY(y2));
+void drawViewportLine(const Canvas& canvas, int x1, int y1, int x2, int y2) {
+    rasterLine(canvas, absoluteX(x1), absoluteY(y1), absoluteX(x2), absoluteY(y2), currentLineStyle());
 }
 
-// Even-odd fill of the pixels whose centres lie inside the polygon or on its left and
-// right boundary; an edge covers its rows from its upper end up to, not including, its lower end.
-void fillPolygonInterior(const Surface& surface, int count, const int* points) {
-    const Rect& c = surface.clip;
-    if (isEmpty(c) || count < 3) return;
-    int64_t top = INT64_MAX, bottom = INT64_MIN;
-    for (int i = 0; i < count; ++i) {
-        top = std::min(top, absoluteY(points[2 * i + 1]));
-        bottom = std::max(bottom, absoluteY(points[2 * i + 1]));
-    }
-    struct Crossing {
-        int64_t floorX, ceilX;  // clamped to just outside the clip columns
-    };
-    std::vector<Crossing> crossings;
-    for (int64_t y = std::max<int64_t>(top, c.top); y <= std::min<int64_t>(bottom, c.bottom); ++y) {
-        crossings.clear();
-        for (int i = 0; i < count; ++i) {
-            int j = (i + 1) % count;
-            int64_t x1 = absoluteX(points[2 * i]), y1 = absoluteY(points[2 * i + 1]);
-            int64_t x2 = absoluteX(points[2 * j]), y2 = absoluteY(points[2 * j + 1]);
-            if (y1 == y2) continue;
-            if (y1 > y2) {
-                std::swap(x1, x2);
-                std::swap(y1, y2);
-            }
-            if (y < y1 || y >= y2) continue;
-            // x = x1 + (y - y1)(x2 - x1) / (y2 - y1), as an exact fraction
-            Wide dy = Wide(y2) - y1;
-            Wide numerator = Wide(x1) * dy + (Wide(y) - y1) * (Wide(x2) - x1);
-            Wide low = Wide(c.left) - 1, high = Wide(c.right) + 1;
-            crossings.push_back({int64_t(clampWide(floorDiv(numerator, dy), low, high)),
-                                 int64_t(clampWide(ceilDiv(numerator, dy), low, high))});
-        }
-        std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) {
-            return a.floorX != b.floorX ? a.floorX < b.floorX : a.ceilX < b.ceilX;
-        });
-        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            int64_t from = std::max<int64_t>(crossings[k].ceilX, c.left);
-            int64_t to = std::min<int64_t>(crossings[k + 1].floorX, c.right);
-            for (int64_t x = from; x <= to; ++x) put(surface, int(x), int(y), fillColourAt(int(x), int(y)));
-        }
-    }
-}
-
-// Scanline flood fill with an explicit stack: every pixel 4-connected to the seed through
-// pixels not of the border colour, inside the clip rectangle, is painted once.
-void floodRegion(const Surface& surface, int seedX, int seedY, int border) {
-    const Rect& c = surface.clip;
-    int width = c.right - c.left + 1, height = c.bottom - c.top + 1;
-    std::vector<uint8_t> visited(size_t(width) * size_t(height), 0);
-    auto open = [&](int x, int y) {
-        return !visited[size_t(y - c.top) * size_t(width) + size_t(x - c.left)] && get(surface, x, y) != border;
-    };
-    struct Seed {
-        int x, y;
-    };
-    std::vector<Seed> stack{{seedX, seedY}};
-    while (!stack.empty()) {
-        Seed seed = stack.back();
-        stack.pop_back();
-        if (!open(seed.x, seed.y)) continue;
-        int left = seed.x, right = seed.x;
-        while (left > c.left && open(left - 1, seed.y)) --left;
-        while (right < c.right && open(right + 1, seed.y)) ++right;
-        for (int x = left; x <= right; ++x) {
-            visited[size_t(seed.y - c.top) * size_t(width) + size_t(x - c.left)] = 1;
-            put(surface, x, seed.y, fillColourAt(x, seed.y));
-        }
-        for (int y : {seed.y - 1, seed.y + 1}) {
-            if (y < c.top || y > c.bottom) continue;
-            bool inRun = false;
-            for (int x = left; x <= right; ++x) {
-                bool fillable = open(x, y);
-                if (fillable && !inRun) stack.push_back({x, y});
-                inRun = fillable;
-            }
-        }
-    }
-}
-
-void drawText(const Surface& surface, int x, int y, const char* text) {
-    const Rect& c = surface.clip;
-    int64_t width = int64_t(std::strlen(text)) * fontSize;
+// The text's cells placed by the justification.
+void drawText(const Canvas& canvas, int x, int y, const char* text) {
+    int64_t width = int64_t(std::strlen(text)) * rasterFontSize;
     int64_t left = absoluteX(x), top = absoluteY(y);
     if (context.justifyH == 1) left -= width / 2;
     if (context.justifyH == 2) left -= width - 1;
-    if (context.justifyV == 1) top -= fontSize / 2;
-    if (context.justifyV == 0) top -= fontSize - 1;
-    if (isEmpty(c) || top > c.bottom || top + fontSize - 1 < c.top) return;
-    for (size_t i = 0; text[i]; ++i) {
-        int64_t cellLeft = left + int64_t(i) * fontSize;
-        if (cellLeft > c.right) break;
-        if (cellLeft + fontSize - 1 < c.left) continue;
-        const uint8_t* glyph = fontGlyph(static_cast<unsigned char>(text[i]));
-        for (int row = 0; row < fontSize; ++row)
-            for (int column = 0; column < fontSize; ++column)
-                if ((glyph[row] & (0x80 >> column)) && inside(c, cellLeft + column, top + row))
-                    put(surface, int(cellLeft + column), int(top + row), context.colour);
-    }
+    if (context.justifyV == 1) top -= rasterFontSize / 2;
+    if (context.justifyV == 0) top -= rasterFontSize - 1;
+    rasterText(canvas, left, top, text, context.colour);
 }
 
 // The trace writer takes a fixed list of arguments; a polygon's points are as many as it has.
@@ -350,6 +137,7 @@ void traceFillpoly(int count, const int* points) {
 
 void resetState() {
     context.viewport = {0, 0, context.maxX, context.maxY};
+    canvasesStale();
     context.clip = true;
     context.colour = 15;
     context.lineStyle = 0;
@@ -376,6 +164,7 @@ int initResult(int driver, int mode, const AdapterEntry*& entry) {
 void graphicsAttach(Pc& pc) {
     context = GraphicsContext{};
     context.pc = &pc;
+    canvasesStale();
 }
 
 int registerbgidriver(BgiDriver driver) {
@@ -443,9 +232,9 @@ int getmaxy() { return context.maxY; }
 void cleardevice() {
     if (!context.pc) return;
     traceCall(trace(), "cleardevice");
-    Surface surface = surfaceWithin(false);
-    if (!surface.pixels) return;
-    fillRect(surface, surface.clip, 0);
+    const Canvas& canvas = canvasWithin(false);
+    if (!canvas.pixels) return;
+    rasterFillRect(canvas, canvas.clip, 0);
     touched();
 }
 
@@ -458,14 +247,15 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
     }
     context.viewport = {left, top, right, bottom};
     context.clip = clip != 0;
+    canvasesStale();
 }
 
 void clearviewport() {
     if (!context.pc) return;
     traceCall(trace(), "clearviewport");
-    Surface surface = surfaceWithin(true);
-    if (!surface.pixels) return;
-    fillRect(surface, surface.clip, 0);
+    const Canvas& canvas = canvasWithin(true);
+    if (!canvas.pixels) return;
+    rasterFillRect(canvas, canvas.clip, 0);
     touched();
 }
 
@@ -516,45 +306,45 @@ void settextjustify(int horizontal, int vertical) {
 void rectangle(int left, int top, int right, int bottom) {
     if (!context.pc) return;
     traceCall(trace(), "rectangle", {left, top, right, bottom});
-    Surface surface = drawingSurface();
-    if (!surface.pixels) return;
-    drawViewportLine(surface, left, top, right, top);
-    drawViewportLine(surface, right, top, right, bottom);
-    drawViewportLine(surface, right, bottom, left, bottom);
-    drawViewportLine(surface, left, bottom, left, top);
+    const Canvas& canvas = drawingCanvas();
+    if (!canvas.pixels) return;
+    drawViewportLine(canvas, left, top, right, top);
+    drawViewportLine(canvas, right, top, right, bottom);
+    drawViewportLine(canvas, right, bottom, left, bottom);
+    drawViewportLine(canvas, left, bottom, left, top);
     touched();
 }
 
 void line(int x1, int y1, int x2, int y2) {
     if (!context.pc) return;
     traceCall(trace(), "line", {x1, y1, x2, y2});
-    Surface surface = drawingSurface();
-    if (!surface.pixels) return;
-    drawViewportLine(surface, x1, y1, x2, y2);
+    const Canvas& canvas = drawingCanvas();
+    if (!canvas.pixels) return;
+    drawViewportLine(canvas, x1, y1, x2, y2);
     touched();
 }
 
 void floodfill(int x, int y, int border) {
     if (!context.pc) return;
     traceCall(trace(), "floodfill", {x, y, border});
-    Surface surface = surfaceWithin(true);
-    if (!surface.pixels) return;
+    const Canvas& canvas = canvasWithin(true);
+    if (!canvas.pixels) return;
     int64_t seedX = absoluteX(x), seedY = absoluteY(y);
-    if (!inside(surface.clip, seedX, seedY)) return;
-    if (get(surface, int(seedX), int(seedY)) == border) return;
-    floodRegion(surface, int(seedX), int(seedY), border);
+    if (!clipContains(canvas.clip, seedX, seedY)) return;
+    if ((*canvasAt(canvas, int(seedX), int(seedY)) & 0x0F) == border) return;
+    rasterFloodFill(canvas, int(seedX), int(seedY), border, currentFillStyle());
     touched();
 }
 
 void fillpoly(int count, const int* points) {
     if (!context.pc) return;
     traceFillpoly(count, points);
-    Surface surface = drawingSurface();
-    if (!surface.pixels || !points || count < 1) return;
-    fillPolygonInterior(surface, count, points);
+    const Canvas& canvas = drawingCanvas();
+    if (!canvas.pixels || !points || count < 1) return;
+    rasterFillPolygon(canvas, context.viewport.left, context.viewport.top, count, points, currentFillStyle());
     for (int i = 0; i < count; ++i) {
         int j = (i + 1) % count;
-        drawViewportLine(surface, points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1]);
+        drawViewportLine(canvas, points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1]);
     }
     touched();
 }
@@ -562,13 +352,13 @@ void fillpoly(int count, const int* points) {
 void outtextxy(int x, int y, const char* text) {
     if (!context.pc) return;
     traceText(trace(), "outtextxy", {x, y}, text ? text : "");
-    Surface surface = drawingSurface();
-    if (!surface.pixels || !text) return;
-    drawText(surface, x, y, text);
+    const Canvas& canvas = drawingCanvas();
+    if (!canvas.pixels || !text) return;
+    drawText(canvas, x, y, text);
     touched();
 }
 
-int textwidth(const char* text) { return text ? int(std::strlen(text)) * fontSize : 0; }
+int textwidth(const char* text) { return text ? int(std::strlen(text)) * rasterFontSize : 0; }
 
 void closegraph() {
     if (!context.pc) return;

@@ -48,8 +48,7 @@ bool traceClose(Trace& trace) {
     return complete;
 }
 
-void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> args) {
-    if (!trace.file) return;
+void traceWriteCall(Trace& trace, const char* name, std::initializer_list<int32_t> args) {
     std::string line = name;
     appendArgs(line, args);
     writeLine(trace, line);

@@ -16,8 +16,12 @@ bool traceOpen(Trace& trace, const std::string& path, std::string& error);
 bool traceClose(Trace& trace);
 inline bool traceOn(const Trace& trace) { return trace.file != nullptr; }
 
-// "name A B C"
-void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> args = {});
+// "name A B C"; the test stays inline, so an untraced call costs nothing.
+void traceWriteCall(Trace& trace, const char* name, std::initializer_list<int32_t> args);
+inline void traceCall(Trace& trace, const char* name, std::initializer_list<int32_t> args = {}) {
+    if (traceOn(trace)) [[unlikely]]
+        traceWriteCall(trace, name, args);
+}
 // "name WORD" for the one call that passes a name (registerbgidriver CGA)
 void traceWord(Trace& trace, const char* name, const char* word);
 // "name A B "TEXT"" with " and \ escaped by a backslash

@@ -130,7 +130,7 @@ int loadPicture(Pc& pc, const LoadOptions& options) {
         for (int x = 0; x < screenWidth && x < width; ++x) {
             int sourceX = int(long(x) * picture.width / width), sourceY = int(long(y) * picture.height / height);
             Rgb colour = picture.pixels[size_t(sourceY) * picture.width + sourceX];
-            pc.display.pixels[size_t(y) * screenWidth + x] = colourNumber(colour, blackAndWhite);
+            displayPutPixel(pc.display, x, y, colourNumber(colour, blackAndWhite));
         }
     displayTouch(pc.display);
     return 0;
