@@ -1,14 +1,58 @@
-// morvex: animates the wireframe model of object.xxx.
+// morvex: animates the wireframe model of object.xxx, or of the model or mesh file named.
+#include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "pc/pc.h"
 #include "viewer/shell/program.h"
 
-int main() {
+namespace {
+
+constexpr int usageStatus = 2;
+
+const char usageText[] =
+    "usage: morvex [MODEL]\n"
+    "\n"
+    "Animates a wireframe model: object.xxx in the current directory, or MODEL,\n"
+    "a model file of that format or a mesh (OBJ, STL, PLY, OFF, and the other\n"
+    "formats morvex-import reads), converted as morvex-import --fit does.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string modelPath;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::puts("morvex " MORVEX_VERSION);
+            return 0;
+        }
+        if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "morvex: unknown option %s (see --help)\n", arg);
+            return usageStatus;
+        }
+        if (!modelPath.empty()) {
+            std::fputs("morvex: only one model can be shown at a time (see --help)\n", stderr);
+            return usageStatus;
+        }
+        modelPath = arg;
+    }
+    if (argc > 1 && modelPath.empty()) {
+        std::fputs("morvex: the model's name is empty (see --help)\n", stderr);
+        return usageStatus;
+    }
     static Pc pc;
     try {
         pcStart(pc, "morvex", ProgramKind::viewer);
-        runViewer(pc);
+        runViewer(pc, modelPath);
     } catch (const std::bad_alloc&) {
         pcFail(pc, 1, "out of memory");  // the last line of defence: the readers bound what they take
     }

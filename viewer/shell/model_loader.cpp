@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "viewer/shell/model_source.h"
 #include "viewer/view/fixed_point.h"
 
 // The model text is read field by field with the rules of the C library's formatted input:
@@ -299,16 +300,26 @@ bool readModelFile(std::string& bytes, std::string& fileName) {
 
 }  // namespace
 
-LoadOutcome loadModel(Pc& pc, Model& model) {
+LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath) {
     std::string bytes, fileName;
-    if (!readModelFile(bytes, fileName)) return LoadOutcome::noFile;
+    if (!modelPath.empty()) {
+        LoadOutcome named = readNamedModel(modelPath, bytes, fileName);
+        if (named != LoadOutcome::loaded) return named;
+    } else if (!readModelFile(bytes, fileName)) {
+        std::error_code error;
+        std::fputs(missingModelText(std::filesystem::current_path(error).string()).c_str(), stderr);
+        return LoadOutcome::noFile;
+    }
     ModelParse parse;
     try {
         parse = parseModel(dosText(bytes));
     } catch (const std::bad_alloc&) {
         parse.outcome = LoadOutcome::noStorage;
     }
-    if (parse.outcome == LoadOutcome::overLimits) return parse.outcome;
+    if (parse.outcome == LoadOutcome::overLimits) {
+        std::fputs(overLimitsModelText(fileName, parse.model.nodeCount, parse.memberRecords).c_str(), stderr);
+        return parse.outcome;
+    }
     consoleWrite(pc, "\n  Please Wait - Getting Data");
     std::string warning = loadWarning(parse, fileName);
     if (!warning.empty()) std::fputs(warning.c_str(), stderr);

@@ -13,6 +13,7 @@ enum class LoadOutcome : uint8_t {
     noFile,      // no file spelling object.xxx opens as a regular file
     overLimits,  // more than 400 nodes or 800 members: refused before anything else is read
     noStorage,   // a table that cannot be had; a negative count asks for such a table
+    badMesh,     // a named mesh file the importer cannot read or use
 };
 
 // What the text held that the viewer could not use; none of it is an error on its own.
@@ -42,6 +43,7 @@ std::string loadWarning(const ModelParse& parse, const std::string& fileName);
 // The directory names that spell object.xxx in any case, in the order they are tried.
 std::vector<std::string> modelFileCandidates(std::vector<std::string> names);
 
-// Finds and reads the model file of the current directory; past the limits check it says
-// "Please Wait - Getting Data" and writes what loadWarning gives to standard error.
-LoadOutcome loadModel(Pc& pc, Model& model);
+// Finds and reads the model file of the current directory, or the named one (a mesh converted
+// by the importer); past the limits check it says "Please Wait - Getting Data" and writes what
+// loadWarning gives to standard error. A failure's reason goes to standard error too.
+LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath);

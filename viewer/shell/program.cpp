@@ -120,7 +120,7 @@ void runPass(Viewer& viewer) {
     }
 }
 
-void runViewer(Pc& pc) {
+void runViewer(Pc& pc, const std::string& modelPath) {
     static Viewer viewer;  // large fixed tables: kept off the stack
     viewer.screen.pc = &pc;
     viewer.resetPending = 1;
@@ -129,11 +129,12 @@ void runViewer(Pc& pc) {
     consoleClear(pc);
     printBanner(pc);
     warnWhenUnderWindows(pc);
-    switch (loadModel(pc, viewer.model)) {
+    switch (loadModel(pc, viewer.model, modelPath)) {
         case LoadOutcome::loaded: break;
         case LoadOutcome::noFile: reportMissingModelAndExit(pc);
         case LoadOutcome::overLimits:
         case LoadOutcome::noStorage: reportLimitsAndExit(pc);
+        case LoadOutcome::badMesh: waitKeyAndExit(pc);
     }
     viewer.screen.mousePresent = mouseReset(pc);
     if (viewer.screen.mousePresent) mouseButtons(pc);

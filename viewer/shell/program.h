@@ -1,10 +1,13 @@
 #pragma once
 // Start-up, main loop and shutdown of the viewer, and its two ways of giving up.
+#include <string>
+
 #include "pc/pc.h"
 #include "viewer/shell/viewer.h"
 
-// The whole program; returns only through consoleExit: 0 after Quit, 1 after a failure.
-[[noreturn]] void runViewer(Pc& pc);
+// The whole program, on object.xxx of the current directory or the named model file;
+// returns only through consoleExit: 0 after Quit, 1 after a failure.
+[[noreturn]] void runViewer(Pc& pc, const std::string& modelPath);
 
 void printBanner(Pc& pc);
 // "Press a key to exit", a key, then the failure status 1.

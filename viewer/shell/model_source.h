@@ -1,0 +1,17 @@
+#pragma once
+// Where the viewer's model comes from: object.xxx of the current directory, or the file named
+// on the command line, read as it is when it is a model file and converted by the importer
+// when it is a mesh.
+#include <string>
+
+#include "viewer/shell/model_loader.h"
+
+// The model text of a named file. On failure the reason is on standard error and the
+// outcome says which of the viewer's failures follows (noFile or badMesh).
+LoadOutcome readNamedModel(const std::string& path, std::string& bytes, std::string& fileName);
+// True when the start of a file is a model file's count record ("N, M"), or its name ends in .xxx.
+bool isModelFile(const std::string& path, std::string_view head);
+// The stderr line for a current directory without a model file.
+std::string missingModelText(const std::string& directory);
+// The stderr line for a model file over the viewer's limits.
+std::string overLimitsModelText(const std::string& fileName, int nodes, int members);
