@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -162,6 +163,7 @@ int runEscpRender(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a write error, never the end of the program
     try {
         return runEscpRender(argc, argv);
     } catch (const std::bad_alloc&) {

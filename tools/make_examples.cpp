@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -204,6 +205,7 @@ int runMakeExamples(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a write error, never the end of the program
     try {
         return runMakeExamples(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -116,6 +117,7 @@ int runImport(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a write error, never the end of the program
     try {
         return runImport(argc, argv);
     } catch (const std::bad_alloc&) {

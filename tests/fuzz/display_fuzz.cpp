@@ -21,11 +21,20 @@ namespace {
 constexpr size_t headerSize = 64;
 constexpr size_t fileSize = headerSize + size_t(displayMaxWidth) * displayMaxHeight;
 
+char fuzzDirectory[] = "/tmp/display-fuzz-XXXXXX";
+
+// The folder goes with the process: libFuzzer and the replaying tests end through exit().
+void removeFuzzDirectory() {
+    std::string path = std::string(fuzzDirectory) + "/pc-display";
+    unlink(path.c_str());
+    rmdir(fuzzDirectory);
+}
+
 const std::string& displayPath() {
     static std::string path = [] {
-        char directory[] = "/tmp/display-fuzz-XXXXXX";
-        if (!mkdtemp(directory)) std::abort();
-        return std::string(directory) + "/pc-display";
+        if (!mkdtemp(fuzzDirectory)) std::abort();
+        std::atexit(removeFuzzDirectory);
+        return std::string(fuzzDirectory) + "/pc-display";
     }();
     return path;
 }
