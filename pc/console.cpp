@@ -270,6 +270,7 @@ void consoleClear(Pc& pc) {
 
 bool consoleKeyTest(Pc& pc) {
     hostSayWhyNoWindow(pc);
+    recorderWait(pc, 0);
     switch (keySource(pc)) {
     case KeySource::script:
         return scriptKeyTest(pc);
@@ -298,9 +299,11 @@ int consoleKeyRead(Pc& pc) {
     hostSayWhyNoWindow(pc);
     switch (keySource(pc)) {
     case KeySource::script:
+        recorderWait(pc, 0);
         return scriptKeyRead(pc);
     case KeySource::window:
         while (true) {
+            recorderWait(pc, -1);
             hostPoll(pc);  // sleeps a little when nothing happens
             if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
         }
@@ -308,6 +311,7 @@ int consoleKeyRead(Pc& pc) {
         break;
     }
     if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
+    recorderWait(pc, -1);
     fflush(stdout);
     Key key{};
     if (!terminalNextKey(pc.terminal, -1, key)) return escKey.ascii;  // the end of input reads as Esc
@@ -323,6 +327,7 @@ int consoleKeyReadWhole(Pc& pc) {
 
 void consoleDelay(Pc& pc, int milliseconds) {
     traceCall(pc.trace, "delay", {milliseconds});
+    recorderWait(pc, milliseconds);
     if (milliseconds <= 0) return;
     if (pc.script.active) {
         pc.virtualMilliseconds += static_cast<uint64_t>(milliseconds);
@@ -333,6 +338,7 @@ void consoleDelay(Pc& pc, int milliseconds) {
 }
 
 void consoleWaitSeconds(Pc& pc, int seconds) {
+    recorderWait(pc, seconds > 0 ? seconds * 1000 : 0);
     if (seconds <= 0) return;
     if (pc.script.active) {
         pc.virtualMilliseconds += static_cast<uint64_t>(seconds) * 1000u;
@@ -346,6 +352,9 @@ void consoleExit(Pc& pc, int status) {
     consoleRestoreTerminal();
     hostSayWhyNoWindow(pc);
     fflush(stdout);
+    std::string recordError;
+    if (!recorderStop(pc, recordError))
+        fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
     if (!traceClose(pc.trace))
         fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
                 pc.settings.tracePath.c_str());

@@ -211,6 +211,7 @@ void initgraph(int* driver, int* mode, const char*) {
     }
     *driver = entry->driver;
     *mode = entry->mode;
+    recorderBeforeModeChange(*context.pc);
     displaySetMode(context.pc->display, entry->biosMode);
     context.maxX = entry->width - 1;
     context.maxY = entry->height - 1;
@@ -365,6 +366,7 @@ void closegraph() {
     traceCall(trace(), "closegraph");
     if (!context.modeOn) return;
     context.modeOn = false;
+    recorderBeforeModeChange(*context.pc);
     displaySetMode(context.pc->display, modeText);
     hostClose(*context.pc);
 }

@@ -30,6 +30,7 @@ void mouseHide(Pc& pc) {
 int16_t mouseButtons(Pc& pc) {
     uint16_t state = 0;
     if (pc.mouse.installed) {
+        recorderWait(pc, 0);
         if (pc.script.active) scriptButtonRead(pc);
         else hostPoll(pc);
         state = pc.mouse.buttons | pc.mouse.pressed;

@@ -37,6 +37,9 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display))
         std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",
                      programName, shownPath(pc.settings.displayPath).c_str());
+    if (kind != ProgramKind::tool && !pc.settings.recordPath.empty() &&
+        !recorderStart(pc, pc.settings.recordPath, RecordStart::fromNextChange, error))
+        pcFail(pc, 2, ("cannot write the recording \"" + shownPath(pc.settings.recordPath) + "\": " + error).c_str());
     graphicsAttach(pc);
     if (kind != ProgramKind::tool) consoleStart(pc);
 }

@@ -7,6 +7,7 @@
 #include "pc/host/host.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
+#include "pc/recorder.h"
 #include "pc/script.h"
 #include "pc/settings.h"
 #include "pc/trace.h"
@@ -38,6 +39,7 @@ struct Pc {
     Terminal terminal;
     DisplayMemory display;
     Host host;
+    Recorder recorder;
     uint64_t virtualMilliseconds = 0;  // time under a script
 };
 

@@ -33,6 +33,7 @@ constexpr VerbName verbNames[] = {
     {"release", ScriptVerb::release},
     {"polls",   ScriptVerb::polls},
     {"snap",    ScriptVerb::snap},
+    {"record",  ScriptVerb::record},
     {"close",   ScriptVerb::close},
 };
 
@@ -71,7 +72,7 @@ bool parseLine(const std::vector<std::string>& words, ScriptLine& line, std::str
     for (const VerbName& candidate : verbNames)
         if (words[0] == candidate.name) verb = &candidate;
     if (!verb) {
-        reason = "unknown command \"" + words[0] + "\" (key, type, mouse, press, release, polls, snap or close)";
+        reason = "unknown command \"" + words[0] + "\" (key, type, mouse, press, release, polls, snap, record or close)";
         return false;
     }
     line.verb = verb->verb;
@@ -118,8 +119,9 @@ bool parseLine(const std::vector<std::string>& words, ScriptLine& line, std::str
         }
         break;
     case ScriptVerb::snap:
+    case ScriptVerb::record:
         expected = 2;
-        if (words.size() >= 2) line.file = words[1];
+        if (words.size() >= 2 && !(line.verb == ScriptVerb::record && words[1] == "stop")) line.file = words[1];
         break;
     case ScriptVerb::release:
     case ScriptVerb::close:
@@ -128,7 +130,8 @@ bool parseLine(const std::vector<std::string>& words, ScriptLine& line, std::str
     if (words.size() < expected) {
         reason = words[0] + " needs " + (line.verb == ScriptVerb::mouse ? "X and Y" :
                                          line.verb == ScriptVerb::polls ? "a count" :
-                                         line.verb == ScriptVerb::snap  ? "a file name" : "a key");
+                                         line.verb == ScriptVerb::snap  ? "a file name" :
+                                         line.verb == ScriptVerb::record ? "a file name or stop" : "a key");
         return false;
     }
     if (words.size() > expected) {
@@ -173,6 +176,14 @@ void writeSnapshot(Pc& pc, const ScriptLine& line, std::string& stop) {
            shownPath(line.file) + "\": " + error;
 }
 
+void runRecordLine(Pc& pc, const ScriptLine& line, std::string& stop) {
+    std::string error;
+    bool done = line.file.empty() ? recorderStop(pc, error) : recorderStart(pc, line.file, RecordStart::fromNow, error);
+    if (done) return;
+    std::string where = pc.script.path + ":" + std::to_string(line.lineNumber) + ": ";
+    stop = where + (line.file.empty() ? error : "cannot write the recording \"" + line.file + "\": " + error);
+}
+
 // Carries out one line other than polls (whose count the queries handle).
 void runLine(Pc& pc, const ScriptLine& line, std::string& stop) {
     Script& script = pc.script;
@@ -198,6 +209,9 @@ void runLine(Pc& pc, const ScriptLine& line, std::string& stop) {
         break;
     case ScriptVerb::snap:
         writeSnapshot(pc, line, stop);
+        break;
+    case ScriptVerb::record:
+        runRecordLine(pc, line, stop);
         break;
     case ScriptVerb::close:
         keyboardPut(pc.keyboard, escKey);

@@ -10,7 +10,7 @@
 
 struct Pc;
 
-enum class ScriptVerb : uint8_t { key, type, mouse, press, release, polls, snap, close };
+enum class ScriptVerb : uint8_t { key, type, mouse, press, release, polls, snap, record, close };
 
 struct ScriptLine {
     ScriptVerb verb;
@@ -18,7 +18,7 @@ struct ScriptLine {
     int x = 0, y = 0;      // mouse
     uint16_t button = 1;   // press: 1 left, 2 right, 4 middle
     int count = 0;         // polls
-    std::string file;      // snap
+    std::string file;      // snap, record (empty: record stop)
     int lineNumber = 0;
 };
 

@@ -173,6 +173,7 @@ SettingsResult parseSettings(const Environment& env) {
 
     if (const char* value = lookup(env, "PC_SCRIPT")) s.scriptPath = value;
     if (const char* value = lookup(env, "PC_TRACE")) s.tracePath = value;
+    if (const char* value = lookup(env, "PC_RECORD")) s.recordPath = value;
     if (const char* value = lookup(env, "PC_LPT1")) s.lpt1Path = value;
     const char* display = lookup(env, "PC_DISPLAY");
     s.displayPath = display ? std::string(display) : defaultDisplayPath(env);

@@ -18,6 +18,7 @@ struct Settings {
     VideoOut video = VideoOut::window;
     std::string scriptPath;   // empty: no script
     std::string tracePath;    // empty: no trace
+    std::string recordPath;   // empty: no recording
     std::string displayPath;  // always set: the default is filled in
     std::string lpt1Path = "/dev/lp0";
     bool mouseInstalled = true;

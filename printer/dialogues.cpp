@@ -89,6 +89,9 @@ bool keyPressed(PrinterRun& run) {
 
 void endRun(PrinterRun& run, int status) {
     printerPortClose(run.port);
-    if (run.modeSwitched) displaySetMode(run.pc.display, run.startMode);
+    if (run.modeSwitched) {
+        recorderBeforeModeChange(run.pc);
+        displaySetMode(run.pc.display, run.startMode);
+    }
     consoleExit(run.pc, status);
 }
