@@ -1,8 +1,6 @@
 #include "pc/recorder.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "pc/display_memory.h"
+#include "pc/file_policy.h"
 #include "pc/pc.h"
 #include "pc/png.h"
 #include "pc/settings.h"
@@ -244,28 +243,6 @@ void takeFrame(Recording& recording, const DisplayMemory& display, uint64_t star
     writeFrame(recording, display, bounds, start);
 }
 
-// Opens the file by the rules for what the programs write: no link followed, nothing but a
-// regular file replaced, a new one made exclusively.
-int openRecordingFile(const std::string& path, std::string& error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat status;
-        if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-            close(fd);
-            error = "not a regular file";
-            return -1;
-        }
-        if (fd >= 0 && (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0)) {
-            error = std::strerror(errno);
-            close(fd);
-            return -1;
-        }
-    }
-    if (fd < 0 && error.empty()) error = errno == ELOOP ? "a symbolic link, which is not followed" : std::strerror(errno);
-    return fd;
-}
-
 // A picture not taken yet becomes a frame now, as soon after the last one as frames may follow.
 void takeWaitingPicture(Recording& recording, const Pc& pc) {
     if (displayGeneration(pc.display) == recording.lastGeneration && !recording.changeWaiting) return;
@@ -287,8 +264,13 @@ void endRecording(Pc& pc) {
 bool recorderStart(Pc& pc, const std::string& path, RecordStart start, std::string& error) {
     std::string ignored;
     recorderStop(pc, ignored);
-    int fd = openRecordingFile(path, error);
-    if (fd < 0) return false;
+    // A regular file only: an existing one replaced, a new one made exclusively, no link followed.
+    WriteOpening opening = openForWriting(path, WriteRules{});
+    if (opening.fd < 0) {
+        error = opening.reason;
+        return false;
+    }
+    const int fd = opening.fd;
     auto* recording = new Recording;
     recording->fd = fd;
     recording->path = path;
@@ -336,7 +318,7 @@ bool recorderStop(Pc& pc, std::string& error) {
     if (recording->anyFrame && recording->failure.empty())
         patchLastDelay(*recording, std::max(time, recording->lastStart + lastFrameMilliseconds));
     const bool complete = recording->failure.empty();
-    if (!complete) error = "the recording \"" + recording->path + "\" could not be written completely: " + recording->failure;
+    if (!complete) error = "the recording \"" + shownPath(recording->path) + "\" could not be written completely: " + recording->failure;
     endRecording(pc);
     return complete;
 }

@@ -180,8 +180,8 @@ void runRecordLine(Pc& pc, const ScriptLine& line, std::string& stop) {
     std::string error;
     bool done = line.file.empty() ? recorderStop(pc, error) : recorderStart(pc, line.file, RecordStart::fromNow, error);
     if (done) return;
-    std::string where = pc.script.path + ":" + std::to_string(line.lineNumber) + ": ";
-    stop = where + (line.file.empty() ? error : "cannot write the recording \"" + line.file + "\": " + error);
+    std::string where = shownPath(pc.script.path) + ":" + std::to_string(line.lineNumber) + ": ";
+    stop = where + (line.file.empty() ? error : "cannot write the recording \"" + shownPath(line.file) + "\": " + error);
 }
 
 // Carries out one line other than polls (whose count the queries handle).

@@ -214,8 +214,8 @@ TEST(Recording, ARecordingThatCannotBeWrittenIsABadSettingAtStart) {
     };
     const Case cases[] = {
         {dir + "/missing/r.gif", "No such file or directory"},
-        {dir + "/link.gif",      "a symbolic link, which is not followed"},
-        {dir + "/folder.gif",    "Is a directory"},
+        {dir + "/link.gif",      "is a symbolic link, which is never followed"},
+        {dir + "/folder.gif",    "is a directory"},
     };
     for (const Case& c : cases) {
         RunResult run = runViewer(dir, "key Enter\nkey Esc\n", {{"PC_RECORD", c.path}});
