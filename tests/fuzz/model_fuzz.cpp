@@ -4,6 +4,7 @@
 // and offsets of that view.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -78,12 +79,34 @@ void runFrames(const Model& model, const uint8_t* data, size_t size) {
     checkSameFaces(draw);
 }
 
+// The file reader, which decodes DOS text as it goes, must give what the text reader gives.
+void checkFileReadAlike(const ModelParse& parse, const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!file) return;
+    const ModelParse fromFile = parseModelFile(file);
+    std::fclose(file);
+    const LoadReport &a = parse.report, &b = fromFile.report;
+    if (fromFile.outcome != parse.outcome || fromFile.model.nodeCount != parse.model.nodeCount ||
+        fromFile.memberRecords != parse.memberRecords || fromFile.model.members.size() != parse.model.members.size() ||
+        a.countsUnread != b.countsUnread || a.membersLeftOut != b.membersLeftOut ||
+        a.nodesIncomplete != b.nodesIncomplete || a.numbersClamped != b.numbersClamped || a.endedEarly != b.endedEarly)
+        __builtin_trap();
+    for (size_t m = 0; m < parse.model.members.size(); ++m) {
+        const Member &p = parse.model.members[m], &q = fromFile.model.members[m];
+        if (p.startX != q.startX || p.startY != q.startY || p.startZ != q.startZ || p.endX != q.endX ||
+            p.endY != q.endY || p.endZ != q.endZ)
+            __builtin_trap();
+    }
+}
+
 }  // namespace
 
 int fuzzModel(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ModelParse parse = parseModel(dosText(bytes));
     loadWarning(parse, "object.xxx");
+    checkFileReadAlike(parse, data, size);
     if (parse.outcome != LoadOutcome::loaded) return 0;
     // What the viewer relies on afterwards: the members kept are those counted, within the limits.
     if (parse.model.memberCount != static_cast<int16_t>(parse.model.members.size())) __builtin_trap();

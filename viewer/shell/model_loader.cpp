@@ -1,6 +1,7 @@
 #include "viewer/shell/model_loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -11,12 +12,14 @@
 // The model text is read field by field with the rules of the C library's formatted input:
 // white space before a number is skipped, a comma must follow its number at once, a blank
 // skips any white space, and a record stops at the first character that does not fit, the
-// next record starting exactly there.
+// next record starting exactly there. A file is read as it is scanned, a block at a time,
+// and never past what the counts call for: its size does not matter.
 
 namespace {
 
 constexpr int discardLength = 119;  // a discarded line takes at most this many characters
 constexpr char dosEndOfFile = 0x1A;
+constexpr size_t fileBlock = 65536;
 
 // The kinds of field in a record pattern.
 enum class Field : uint8_t { decimal, integer, real };
@@ -28,14 +31,72 @@ constexpr Field memberPattern[] = {Field::integer, Field::integer, Field::real, 
                                    Field::real,    Field::real,    Field::real, Field::real};
 constexpr int maxIntegerFields = 3;
 
+// A model file as DOS text mode reads it, decoded a block at a time.
+struct DosFile {
+    std::string_view head;  // bytes of the file's start already read, decoded first
+    std::FILE* file = nullptr;  // the rest; none when the head is the whole text
+    std::string window;  // decoded characters not yet consumed, from the scanner's pos on
+    bool carriageReturnHeld = false;  // the block ended in CR: dropped if LF comes next
+    bool ended = false;
+};
+
 struct Scanner {
-    std::string_view text;
+    std::string_view text;  // the characters at hand
     size_t pos = 0;
+    DosFile* source = nullptr;  // refills text when set
     int clamped = 0;
 };
 
-bool atEnd(const Scanner& s) { return s.pos >= s.text.size(); }
-char peek(const Scanner& s) { return atEnd(s) ? '\0' : s.text[s.pos]; }
+// The next block of the file decoded onto the characters at hand; false at its end.
+bool refill(Scanner& s) {
+    DosFile& f = *s.source;
+    if (f.ended) return false;
+    f.window.erase(0, s.pos);
+    s.pos = 0;
+    char buffer[fileBlock];
+    const char* block = buffer;
+    size_t got = 0;
+    if (!f.head.empty()) {
+        block = f.head.data();
+        got = f.head.size();
+        f.head = {};
+    } else if (f.file) {
+        got = std::fread(buffer, 1, sizeof buffer, f.file);
+    }
+    if (got == 0) {
+        f.ended = true;
+        if (f.carriageReturnHeld) f.window.push_back('\r');
+    }
+    for (size_t i = 0; i < got; ++i) {
+        const char c = block[i];
+        if (f.carriageReturnHeld && c != '\n') f.window.push_back('\r');
+        f.carriageReturnHeld = false;
+        if (c == dosEndOfFile) {
+            f.ended = true;
+            break;
+        }
+        if (c == '\r') {
+            f.carriageReturnHeld = true;
+            continue;
+        }
+        f.window.push_back(c);
+    }
+    s.text = f.window;
+    return true;
+}
+
+// True when count characters are at hand from pos on; reads on as far as needed.
+bool have(Scanner& s, size_t count) {
+    while (s.text.size() - s.pos < count) {
+        if (!s.source || !refill(s)) return false;
+    }
+    return true;
+}
+
+// The character ahead places after pos, or NUL past the end.
+char at(Scanner& s, size_t ahead) { return have(s, ahead + 1) ? s.text[s.pos + ahead] : '\0'; }
+bool atEnd(Scanner& s) { return !have(s, 1); }
+char peek(Scanner& s) { return at(s, 0); }
 
 bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
@@ -88,8 +149,8 @@ bool readInteger(Scanner& s, int16_t& out) {
     skipWhite(s);
     bool negative = readSign(s);
     if (peek(s) != '0') return readDigits(s, 10, negative, out);
-    char next = s.pos + 1 < s.text.size() ? s.text[s.pos + 1] : '\0';
-    if ((next == 'x' || next == 'X') && s.pos + 2 < s.text.size() && digitValue(s.text[s.pos + 2]) < 16) {
+    const char next = at(s, 1);
+    if ((next == 'x' || next == 'X') && have(s, 3) && digitValue(at(s, 2)) < 16) {
         s.pos += 2;
         return readDigits(s, 16, negative, out);
     }
@@ -109,10 +170,10 @@ bool readReal(Scanner& s) {
     if (digits == 0) return false;
     char e = peek(s);
     if (e == 'e' || e == 'E') {
-        size_t afterE = s.pos + 1;
-        if (afterE < s.text.size() && (s.text[afterE] == '+' || s.text[afterE] == '-')) ++afterE;
-        if (afterE < s.text.size() && isDecimalDigit(s.text[afterE])) {
-            s.pos = afterE;
+        size_t afterE = 1;
+        if (at(s, afterE) == '+' || at(s, afterE) == '-') ++afterE;
+        if (have(s, afterE + 1) && isDecimalDigit(at(s, afterE))) {
+            s.pos += afterE;
             while (isDecimalDigit(peek(s))) ++s.pos;
         }
     }
@@ -120,7 +181,9 @@ bool readReal(Scanner& s) {
 }
 
 // One record of a pattern "F, F, ... F ": the integer fields go to out in order.
-// Returns how many fields were read before the record ended.
+// Returns how many fields were read before the record ended. The blank that ends the
+// pattern is left to the caller: every field skips white space before it anyway, and so
+// nothing after the last record is ever read.
 template <size_t N>
 int readRecord(Scanner& s, const Field (&pattern)[N], int16_t* out) {
     int integers = 0;
@@ -135,14 +198,13 @@ int readRecord(Scanner& s, const Field (&pattern)[N], int16_t* out) {
                                                  : readInteger(s, out[integers++]);
         if (!ok) return static_cast<int>(k);
     }
-    skipWhite(s);
     return static_cast<int>(N);
 }
 
 // Discards the rest of a line, line break included, but never more than 119 characters.
 void discardLine(Scanner& s) {
     for (int taken = 0; taken < discardLength && !atEnd(s); ++taken) {
-        if (s.text[s.pos++] == '\n') return;
+        if (s.text[s.pos++] == '\n') return;  // atEnd made the character at hand
     }
 }
 
@@ -166,14 +228,16 @@ std::string dosText(std::string_view bytes) {
     return text;
 }
 
-ModelParse parseModel(std::string_view text) {
+namespace {
+
+ModelParse parseText(Scanner& s) {
     ModelParse parse;
     Model& model = parse.model;
     LoadReport& report = parse.report;
-    Scanner s{text};
 
     int16_t counts[2] = {0, 0};
     parse.report.countsUnread = readRecord(s, countPattern, counts) < 2;
+    if (!parse.report.countsUnread) skipWhite(s);  // the blank after the counts: a line break is no discard
     model.nodeCount = counts[0];
     parse.memberRecords = counts[1];
     if (counts[0] > nodeLimit || counts[1] > memberLimit) {
@@ -233,6 +297,22 @@ ModelParse parseModel(std::string_view text) {
     return parse;
 }
 
+}  // namespace
+
+ModelParse parseModel(std::string_view text) {
+    Scanner s{text};
+    return parseText(s);
+}
+
+ModelParse parseModelFile(std::FILE* file, std::string_view head) {
+    DosFile source;
+    source.head = head;
+    source.file = file;
+    Scanner s;
+    s.source = &source;
+    return parseText(s);
+}
+
 std::string loadWarning(const ModelParse& parse, const std::string& fileName) {
     const LoadReport& r = parse.report;
     std::vector<std::string> parts;
@@ -277,8 +357,8 @@ std::vector<std::string> modelFileCandidates(std::vector<std::string> names) {
 
 namespace {
 
-// The bytes of the first candidate that opens as a regular file; false when none does.
-bool readModelFile(std::string& bytes, std::string& fileName) {
+// The first candidate that opens as a regular file, open for reading; false when none does.
+bool openModelFile(ModelText& text) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
@@ -286,13 +366,9 @@ bool readModelFile(std::string& bytes, std::string& fileName) {
     }
     for (const std::string& name : modelFileCandidates(names)) {
         if (!std::filesystem::is_regular_file(name, error)) continue;
-        std::FILE* file = std::fopen(name.c_str(), "rb");
-        if (!file) continue;
-        char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-        std::fclose(file);
-        fileName = name;
+        text.file.reset(std::fopen(name.c_str(), "rb"));
+        if (!text.file) continue;
+        text.fileName = name;
         return true;
     }
     return false;
@@ -301,20 +377,25 @@ bool readModelFile(std::string& bytes, std::string& fileName) {
 }  // namespace
 
 LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath) {
-    std::string bytes, fileName;
+    ModelText text;
     if (!modelPath.empty()) {
-        LoadOutcome named = readNamedModel(modelPath, bytes, fileName);
+        LoadOutcome named = readNamedModel(modelPath, text);
         if (named != LoadOutcome::loaded) return named;
-    } else if (!readModelFile(bytes, fileName)) {
+    } else if (!openModelFile(text)) {
         std::error_code error;
         std::fputs(missingModelText(std::filesystem::current_path(error).string()).c_str(), stderr);
         return LoadOutcome::noFile;
     }
     ModelParse parse;
     try {
-        parse = parseModel(dosText(bytes));
+        parse = parseModelFile(text.file.get(), text.head);
     } catch (const std::bad_alloc&) {
         parse.outcome = LoadOutcome::noStorage;
+    }
+    const std::string& fileName = text.fileName;
+    if (text.file && std::ferror(text.file.get())) {
+        std::fputs(unreadableModelText(fileName, errno).c_str(), stderr);
+        return LoadOutcome::noFile;
     }
     if (parse.outcome == LoadOutcome::overLimits) {
         std::fputs(overLimitsModelText(fileName, parse.model.nodeCount, parse.memberRecords).c_str(), stderr);

@@ -1,6 +1,8 @@
 #pragma once
 // Reads object.xxx from the current directory into the member table.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,14 @@ struct LoadReport {
     bool negativeMemberCount = false;
 };
 
+// A model's text as the loader takes it: an open model file whose first bytes may already be
+// read, or a whole text made in memory (head alone).
+struct ModelText {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
+    std::string head;
+    std::string fileName;  // as messages name it
+};
+
 struct ModelParse {
     LoadOutcome outcome = LoadOutcome::loaded;
     Model model;  // nodeCount as the file says; memberCount the members kept
@@ -38,6 +48,10 @@ struct ModelParse {
 std::string dosText(std::string_view bytes);
 // The whole model from the text of a model file, centred and scaled.
 ModelParse parseModel(std::string_view text);
+// The same from a model file read as DOS text, a block at a time: the bytes already read from
+// its start, then the rest of the open file (none: the head is all). Only as far as the counts
+// call for, in the same small memory whatever the file's size.
+ModelParse parseModelFile(std::FILE* file, std::string_view head = {});
 // One line for standard error about what was left out or changed, or empty.
 std::string loadWarning(const ModelParse& parse, const std::string& fileName);
 // The directory names that spell object.xxx in any case, in the order they are tried.

@@ -19,13 +19,6 @@ bool endsWithModelExtension(const std::string& path) {
     return tail == ".xxx";
 }
 
-bool readWhole(std::FILE* file, std::string& bytes) {
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    return !std::ferror(file);
-}
-
 }  // namespace
 
 bool isModelFile(const std::string& path, std::string_view head) {
@@ -46,7 +39,7 @@ bool isModelFile(const std::string& path, std::string_view head) {
     return number();
 }
 
-LoadOutcome readNamedModel(const std::string& path, std::string& bytes, std::string& fileName) {
+LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     std::string head(512, '\0');
     if (file) head.resize(std::fread(head.data(), 1, head.size(), file.get()));
@@ -54,12 +47,11 @@ LoadOutcome readNamedModel(const std::string& path, std::string& bytes, std::str
         say("cannot open " + shownPath(path) + ": " + std::strerror(errno));
         return LoadOutcome::noFile;
     }
-    fileName = path;
+    text.fileName = path;
     if (isModelFile(path, head)) {
-        bytes = head;
-        if (readWhole(file.get(), bytes)) return LoadOutcome::loaded;
-        say("cannot read " + shownPath(path) + ": " + std::strerror(errno));
-        return LoadOutcome::noFile;
+        text.head = std::move(head);
+        text.file = std::move(file);
+        return LoadOutcome::loaded;
     }
     file.reset();
     ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
@@ -68,7 +60,7 @@ LoadOutcome readNamedModel(const std::string& path, std::string& bytes, std::str
         return LoadOutcome::badMesh;
     }
     if (result.fit.fitted) say(shownPath(path) + ": " + fitReportText(result.fit));
-    bytes = formatWireModel(result.model, importTitle(path));
+    text.head = formatWireModel(result.model, importTitle(path));
     return LoadOutcome::loaded;
 }
 
@@ -76,6 +68,10 @@ std::string missingModelText(const std::string& directory) {
     return "morvex: no model file object.xxx in " + shownPath(directory) +
            "; copy a model there as object.xxx, or name one: morvex MODEL (a model file or a mesh: OBJ, STL, PLY, "
            "OFF, ...)\n";
+}
+
+std::string unreadableModelText(const std::string& fileName, int error) {
+    return "morvex: cannot read " + shownPath(fileName) + ": " + std::strerror(error) + "\n";
 }
 
 std::string overLimitsModelText(const std::string& fileName, int nodes, int members) {

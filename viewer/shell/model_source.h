@@ -6,12 +6,15 @@
 
 #include "viewer/shell/model_loader.h"
 
-// The model text of a named file. On failure the reason is on standard error and the
-// outcome says which of the viewer's failures follows (noFile or badMesh).
-LoadOutcome readNamedModel(const std::string& path, std::string& bytes, std::string& fileName);
+// The model text of a named file: a model file left open after its first bytes, or a mesh's
+// text made by the importer. On failure the reason is on standard error and the outcome says
+// which of the viewer's failures follows (noFile or badMesh).
+LoadOutcome readNamedModel(const std::string& path, ModelText& text);
 // True when the start of a file is a model file's count record ("N, M"), or its name ends in .xxx.
 bool isModelFile(const std::string& path, std::string_view head);
 // The stderr line for a current directory without a model file.
 std::string missingModelText(const std::string& directory);
+// The stderr line for a model file that could not be read to its end.
+std::string unreadableModelText(const std::string& fileName, int error);
 // The stderr line for a model file over the viewer's limits.
 std::string overLimitsModelText(const std::string& fileName, int nodes, int members);
