@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pc/file_policy.h"
 #include "pc/graphics.h"
 #include "pc/pc.h"
 
@@ -357,7 +358,7 @@ void consoleExit(Pc& pc, int status) {
         fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
     if (!traceClose(pc.trace))
         fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
-                pc.settings.tracePath.c_str());
+                shownPath(pc.settings.tracePath).c_str());
     hostClose(pc);
     displayClose(pc.display);
     std::exit(status);

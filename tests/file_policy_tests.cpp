@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "pc/display_memory.h"
 #include "pc/file_policy.h"
 #include "pc/host/screen_file.h"
+#include "pc/printer_port.h"
 #include "pc/settings.h"
 #include "tests/test_support.h"
 
@@ -626,6 +628,55 @@ TEST(TerminalPrinter, APseudoTerminalReceivesTheByteStreamUnchanged) {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     close(slave);
     close(master);
+}
+
+TEST(TerminalPrinter, AFifoWhoseReaderHasGoneIsErrorSixtyEight) {
+    std::string dir = makeTempDir("fifo-gone");
+    std::string path = dir + "/printer";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Settings settings;
+    settings.lpt1Path = path;
+    PrinterPort port;
+    printerPortInit(port, settings);
+    EXPECT_EQ(printerPortStatus(port), printerReady);
+    ASSERT_EQ(printerPortOpen(port), 0);
+    const uint8_t reset[] = {0x1B, 0x40};
+    size_t done = 0;
+    EXPECT_EQ(printerPortWrite(port, reset, sizeof reset, done), 0);
+    close(reader);  // the reader ends, as a print spooler that stopped
+    done = 0;
+    EXPECT_EQ(printerPortWrite(port, reset, sizeof reset, done), dosDeviceUnavailable);
+    EXPECT_EQ(dosDeviceUnavailable, 68);
+    printerPortClose(port);
+}
+
+TEST(Messages, PathsWithControlCharactersAreShownEscapedAndOnce) {
+    std::string dir = makeTempDir("messages");
+    writeFile(dir + "/object.xxx", readFile(cubeModel));
+    const std::string hostile = "x\x1b]0;owned\x07\n";
+    struct Case {
+        const char* variable;
+        std::string value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"PC_SCRIPT", dir + "/missing" + hostile, "missingx\\x1B]0;owned\\x07\\x0A"},
+        {"PC_DISPLAY", dir + "/no-dir" + hostile + "/display", "no-dirx\\x1B]0;owned\\x07\\x0A/display"},
+        {"PC_TRACE", dir + "/no-dir" + hostile + "/trace", "no-dirx\\x1B]0;owned\\x07\\x0A/trace"},
+    };
+    for (const Case& c : cases) {
+        Env env = {{c.variable, c.value}, {"PC_VIDEO", "none"}, {"PC_DISPLAY", dir + "/display"}};
+        RunResult run = runProgram(MORVEX_BIN, {}, dir, env);
+        EXPECT_EQ(run.status, 2) << c.variable;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        size_t at = run.err.find(c.shown);
+        EXPECT_NE(at, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(c.shown, at + 1), std::string::npos) << "named once: " << run.err;
+    }
 }
 
 }  // namespace
