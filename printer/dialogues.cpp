@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "printer/hints.h"
 #include "printer/volmark.h"
 
 namespace {
@@ -33,7 +34,8 @@ void writeTopLine(PrinterRun& run, std::string_view text) {
 int readKey(PrinterRun& run) { return consoleKeyReadWhole(run.pc); }
 
 void waitForPrinter(PrinterRun& run) {
-    while (printerPortStatus(run.port) != printerReady) {
+    for (bool hinted = false; printerPortStatus(run.port) != printerReady; hinted = true) {
+        if (!hinted) std::fputs(printerHint(run.port.path).c_str(), stderr);
         videoWriteAtTop(run.pc.display, "\a");
         writeTopLine(run, notReadyMessage);
         if (readKey(run) == escapeKey) endRun(run, statusNotPrinted);

@@ -1,9 +1,11 @@
 // The main sequence: printer check, command text, mode, line spacing, then the print.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "printer/command_text.h"
 #include "printer/dumps.h"
+#include "printer/hints.h"
 #include "printer/volmark.h"
 
 namespace {
@@ -30,6 +32,10 @@ int16_t lineSpacingFor(int key) {
 }  // namespace
 
 void runVolmark(PrinterRun& run, int argc, const char* const* argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(volmarkUsage, stdout);
+        std::exit(statusPrinted);
+    }
     pcStart(run.pc, "volmark", ProgramKind::printer);
     printerPortInit(run.port, run.pc.settings);
     run.startMode = videoMode(run.pc.display);
@@ -41,7 +47,14 @@ void runVolmark(PrinterRun& run, int argc, const char* const* argv) {
     if (displayModeFor(run.screenMode) == 0) endWithoutMode(run, text);
 
     std::string reason;
-    for (int error; (error = selectScreenMode(run, reason)) != 0;) errorPrompt(run, error);
+    for (int error; (error = selectScreenMode(run, reason)) != 0;) {
+        if (!adapterHasMode(run.pc.settings.adapter, displayModeFor(run.screenMode))) {
+            std::fputs(adapterHint(run.screenMode, run.pc.settings.adapter).c_str(), stderr);
+            endRun(run, statusNotPrinted);  // no dialogue can be shown in a mode the adapter lacks
+        }
+        errorPrompt(run, error);
+    }
+    std::fputs(blankPageHint(run).c_str(), stderr);
 
     writeTopLine(run, spacingPrompt);
     int key = readKey(run);

@@ -1,0 +1,15 @@
+#pragma once
+// The lines on standard error that point the way when a print cannot go as asked: the
+// printer setting, the adapter that has a mode, a page that will come out blank, and usage.
+#include <string>
+
+#include "printer/volmark.h"
+
+extern const char volmarkUsage[];
+
+// Said once, the first time the printer is not ready (empty unless it is the default one).
+std::string printerHint(const std::string& portPath);
+// The adapters that have the display mode of screenMode, as PC_ADAPTER settings.
+std::string adapterHint(int16_t screenMode, Adapter adapter);
+// Empty when the display holds a picture in the mode wanted; otherwise why the page will be blank.
+std::string blankPageHint(const PrinterRun& run);
