@@ -269,6 +269,7 @@ struct Writer {
     bool deviceMeant;     // the setting names a device: a device node there is written
     int refusedStatus;
     const char* refused;  // in what the run writes when it refuses the target
+    const char* suffix;   // of the target's name, where the writer goes by it
     // Runs the writer in dir with its output at target.
     RunResult (*run)(const std::string& dir, const std::string& target);
 };
@@ -285,35 +286,44 @@ RunResult viewerRun(const std::string& dir, Env env, const std::string& script) 
 }
 
 const Writer writers[] = {
-    {"trace", true, 2, "cannot write the trace",
+    {"trace", true, 2, "cannot write the trace", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_TRACE", target}}, "key Enter\nkey Esc\n");
      }},
-    {"printer port", true, 1, "Printer out of paper or not on-line",
+    {"printer port", true, 1, "Printer out of paper or not on-line", "",
      [](const std::string& dir, const std::string& target) {
          Env env = machineIn(dir);
          env.insert(env.begin(), {"PC_LPT1", target});
          return runProgram(VOLMARK_BIN, {"12"}, dir, env, "\r");
      }},
-    {"script snap", false, 2, "cannot write the snapshot",
+    {"script snap", false, 2, "cannot write the snapshot", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {}, "key Enter\nsnap " + target + "\nkey Esc\n");
      }},
-    {"pc-display save", false, 1, "pc-display: ",
+    {"pc-display save", false, 1, "pc-display: ", "",
      [](const std::string& dir, const std::string& target) {
          return runProgram(pcDisplay, {"save", target}, dir, machineIn(dir));
      }},
-    {"escp-render", false, 1, "escp-render: ",
+    {"escp-render", false, 1, "escp-render: ", "",
      [](const std::string& dir, const std::string& target) {
          writeFile(dir + "/capture.prn", "\x1b@\x1b" "A\x08hello\r\n");
          return runProgram(escpRender, {dir + "/capture.prn", target}, dir, {});
      }},
-    {"morvex-import -o", false, 1, "morvex-import: cannot write",
+    {"morvex-import -o", false, 1, "morvex-import: cannot write", "",
      [](const std::string& dir, const std::string& target) {
          writeFile(dir + "/mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
          return runProgram(importer, {dir + "/mesh.obj", "-o", target}, dir, {});
      }},
-    {"display memory", false, 2, "the display memory",
+    {"recording", false, 2, "cannot write the recording", "",
+     [](const std::string& dir, const std::string& target) {
+         return viewerRun(dir, {{"PC_RECORD", target}}, "key Enter\nkey Esc\n");
+     }},
+    {"escp-render PDF", false, 1, "escp-render: ", ".pdf",
+     [](const std::string& dir, const std::string& target) {
+         writeFile(dir + "/capture.prn", "\x1b@\x1b" "A\x08hello\r\n");
+         return runProgram(escpRender, {dir + "/capture.prn", target}, dir, {});
+     }},
+    {"display memory", false, 2, "the display memory", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_DISPLAY", target}}, "key Enter\nkey Esc\n");
      }},
@@ -354,7 +364,7 @@ TEST_P(EveryWriter, LeavesEveryHostileTargetAsItWas) {
         std::string dir = makeTempDir("writer");
         writeFile(dir + "/mine.txt", precious);
         std::string tag = "pc-writer-test-" + std::to_string(getpid());
-        std::string path = hostile == Hostile::intoDev ? "/tmp/../dev/" + tag : dir + "/target";
+        std::string path = (hostile == Hostile::intoDev ? "/tmp/../dev/" + tag : dir + "/target") + writer.suffix;
         std::string reason;
         if (!makeHostile(hostile, dir, path, reason)) {
             std::cout << "[  SKIPPED ] " << nameOf(hostile) << ": " << reason << "\n";
@@ -375,7 +385,7 @@ TEST_P(EveryWriter, LeavesEveryHostileTargetAsItWas) {
             EXPECT_EQ(readFile(dir + "/theirs.txt"), precious);
         }
         EXPECT_FALSE(fs::exists(dir + "/far-end"));
-        EXPECT_FALSE(fs::exists("/dev/" + tag));
+        EXPECT_FALSE(fs::exists("/dev/" + tag + writer.suffix));
         if (hostile == Hostile::directory) {
             EXPECT_TRUE(fs::is_empty(path));
         }
