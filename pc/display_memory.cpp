@@ -316,6 +316,9 @@ void displaySetMode(DisplayMemory& display, uint8_t mode) {
 int displayWidth(const DisplayMemory& display) { return currentShape(display).width; }
 int displayHeight(const DisplayMemory& display) { return currentShape(display).height; }
 bool displayTwoColour(const DisplayMemory& display) { return currentShape(display).twoColour; }
+int displayModeWidth(uint8_t mode) { return findShape(mode) ? findShape(mode)->width : 0; }
+int displayModeHeight(uint8_t mode) { return findShape(mode) ? findShape(mode)->height : 0; }
+bool displayModeTwoColour(uint8_t mode) { return findShape(mode) && findShape(mode)->twoColour; }
 
 Canvas displayCanvas(const DisplayMemory& display) {
     Canvas canvas;

@@ -49,6 +49,8 @@ struct PngErrors {
 
 void onPngError(png_structp png, png_const_charp message) {
     PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    // libpng's reader says only "Read Error" when the file runs out.
+    if (std::strcmp(message, "Read Error") == 0) message = "the file ends before the picture does";
     std::snprintf(errors->message, sizeof errors->message, "%s", message);
     longjmp(errors->jump, 1);
 }
@@ -97,58 +99,77 @@ bool writeWithPng(FILE* file, const std::vector<png_byte>& rows, int width, int 
     return true;
 }
 
-bool readWithPng(FILE* file, Picture& picture, std::string& error) {
+}  // namespace
+
+// libpng's state of a picture read row by row; a jump from libpng lands in the procedure
+// that called it, each of which holds no object with a destructor across the call.
+struct PngRowReader {
+    File file;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
     PngErrors errors;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
+    std::vector<png_byte> whole;  // an interlaced picture, which libpng can only give whole
+    std::vector<png_byte> row;
+};
+
+namespace {
+
+bool openWithPng(PngRowReader& reader, PngRows& rows, std::string& error) {
+    png_structp& png = reader.png;
+    png_infop& info = reader.info;
+    if (setjmp(reader.errors.jump)) {
+        error = reader.errors.message;
         return false;
     }
-    // Made before setjmp, so a jump from libpng's C frames back here skips no destructor.
-    std::vector<png_byte> rgb;
-    std::vector<png_bytep> rowPointers;
-    bool ok = false;
-    if (setjmp(errors.jump)) {
-        error = errors.message;
-    } else {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-        if (width == 0 || height == 0 || width > largestSide || height > largestSide) {
-            error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large";
-        } else {
-            // Any colour type, depth and transparency to plain 8-bit RGB.
-            png_set_expand(png);
-            png_set_strip_16(png);
-            png_set_strip_alpha(png);
-            png_set_gray_to_rgb(png);
-            png_set_interlace_handling(png);
-            png_read_update_info(png, info);
-            if (png_get_rowbytes(png, info) != size_t(width) * 3) {
-                error = "unexpected pixel layout";
-            } else {
-                rgb.resize(size_t(width) * size_t(height) * 3);
-                rowPointers.resize(height);
-                for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = rgb.data() + size_t(y) * width * 3;
-                png_read_image(png, rowPointers.data());
-                png_read_end(png, nullptr);
-                picture.width = int(width);
-                picture.height = int(height);
-                ok = true;
-            }
-        }
+    png_init_io(png, reader.file.get());
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    if (width == 0 || height == 0 || width > largestSide || height > largestSide) {
+        error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is larger than " +
+                std::to_string(largestSide) + "x" + std::to_string(largestSide);
+        return false;
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (ok) {
-        picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
-        for (size_t i = 0; i < picture.pixels.size(); ++i)
-            picture.pixels[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    if (interlaced && uint64_t(width) * height > pngWholePixels) {
+        error = "interlaced picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels is larger than the " + std::to_string(pngWholePixels >> 20) +
+                " million pixels an interlaced picture may have (save it without interlacing)";
+        return false;
     }
-    return ok;
+    // Any colour type, depth and transparency to plain 8-bit RGB.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    if (interlaced) png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 3) {
+        error = "unexpected pixel layout";
+        return false;
+    }
+    rows.width = int(width);
+    rows.height = int(height);
+    rows.interlaced = interlaced;
+    return true;
 }
 
+bool readWholeWithPng(PngRowReader& reader, std::vector<png_bytep>& pointers, std::string& error) {
+    if (setjmp(reader.errors.jump)) {
+        error = reader.errors.message;
+        return false;
+    }
+    png_read_image(reader.png, pointers.data());
+    return true;
+}
+
+bool readRowWithPng(PngRowReader& reader, std::string& error) {
+    if (setjmp(reader.errors.jump)) {
+        error = reader.errors.message;
+        return false;
+    }
+    png_read_row(reader.png, reader.row.data(), nullptr);
+    return true;
+}
 
 bool pictureWritable(const uint8_t* pixels, int width, int height) {
     return pixels && width > 0 && height > 0 && width <= largestSide && height <= largestSide;
@@ -204,25 +225,102 @@ bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, 
     return false;
 }
 
-bool pngRead(const std::string& path, Picture& picture, std::string& error) {
+bool pngOpenRows(const std::string& path, PngRows& rows, std::string& error) {
+    pngCloseRows(rows);
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        error = path + ": " + std::strerror(errno);
+        error = shownPath(path) + ": " + std::strerror(errno);
         return false;
     }
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        error = path + ": not a PNG file";
+        error = shownPath(path) + ": not a PNG file";
         return false;
     }
     std::rewind(file.get());
-    std::string reason;
-    Picture read;
-    if (!readWithPng(file.get(), read, reason)) {
-        error = path + ": " + reason;
+    auto reader = std::make_unique<PngRowReader>();
+    reader->file = std::move(file);
+    reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader->errors, onPngError, onPngWarning);
+    reader->info = reader->png ? png_create_info_struct(reader->png) : nullptr;
+    rows.reader = reader.release();
+    std::string reason = "out of memory";
+    if (!rows.reader->info || !openWithPng(*rows.reader, rows, reason)) {
+        error = shownPath(path) + ": " + reason;
+        pngCloseRows(rows);
         return false;
     }
+    rows.name = shownPath(path);
+    rows.nextRow = 0;
+    if (rows.interlaced) {
+        PngRowReader& r = *rows.reader;
+        r.whole.resize(size_t(rows.width) * size_t(rows.height) * 3);
+        std::vector<png_bytep> pointers(size_t(rows.height));
+        for (int y = 0; y < rows.height; ++y) pointers[size_t(y)] = r.whole.data() + size_t(y) * rows.width * 3;
+        if (!readWholeWithPng(r, pointers, reason)) {
+            error = rows.name + ": " + reason;
+            pngCloseRows(rows);
+            return false;
+        }
+    } else {
+        rows.reader->row.resize(size_t(rows.width) * 3);
+    }
+    return true;
+}
+
+bool pngReadRow(PngRows& rows, std::vector<Rgb>& row, std::string& error) {
+    if (!rows.reader || rows.nextRow >= rows.height) {
+        error = rows.name + ": no more rows";
+        return false;
+    }
+    PngRowReader& r = *rows.reader;
+    const png_byte* bytes = nullptr;
+    if (rows.interlaced) {
+        bytes = r.whole.data() + size_t(rows.nextRow) * rows.width * 3;
+    } else {
+        std::string reason;
+        if (!readRowWithPng(r, reason)) {
+            error = rows.name + ": " + reason;
+            return false;
+        }
+        bytes = r.row.data();
+    }
+    row.resize(size_t(rows.width));
+    for (size_t x = 0; x < row.size(); ++x) row[x] = {bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]};
+    rows.nextRow++;
+    return true;
+}
+
+void pngCloseRows(PngRows& rows) {
+    if (rows.reader) {
+        png_destroy_read_struct(&rows.reader->png, rows.reader->info ? &rows.reader->info : nullptr, nullptr);
+        delete rows.reader;
+    }
+    rows.reader = nullptr;
+}
+
+bool pngRead(const std::string& path, Picture& picture, std::string& error) {
+    PngRows rows;
+    if (!pngOpenRows(path, rows, error)) return false;
+    if (uint64_t(rows.width) * rows.height > pngWholePixels) {
+        error = rows.name + ": picture of " + std::to_string(rows.width) + "x" + std::to_string(rows.height) +
+                " pixels is larger than the " + std::to_string(pngWholePixels >> 20) + " million pixels read whole";
+        pngCloseRows(rows);
+        return false;
+    }
+    Picture read;
+    read.width = rows.width;
+    read.height = rows.height;
+    read.pixels.reserve(size_t(rows.width) * size_t(rows.height));
+    std::vector<Rgb> row;
+    while (rows.nextRow < rows.height) {
+        if (!pngReadRow(rows, row, error)) {
+            pngCloseRows(rows);
+            return false;
+        }
+        read.pixels.insert(read.pixels.end(), row.begin(), row.end());
+    }
+    pngCloseRows(rows);
     picture = std::move(read);
     return true;
 }

@@ -23,4 +23,21 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
 };
+// The whole picture, up to pngWholePixels pixels.
 bool pngRead(const std::string& path, Picture& picture, std::string& error);
+
+// A picture read one row at a time, so that memory holds one row, not the picture: sides up
+// to 16384 pixels; an interlaced picture, which can only be decoded whole, up to pngWholePixels.
+constexpr uint64_t pngWholePixels = uint64_t(1) << 25;
+struct PngRowReader;
+struct PngRows {
+    int width = 0, height = 0;
+    int nextRow = 0;
+    bool interlaced = false;
+    std::string name;  // the path as messages show it
+    PngRowReader* reader = nullptr;
+};
+bool pngOpenRows(const std::string& path, PngRows& rows, std::string& error);
+// The next row, top to bottom; false with a message when the file is damaged there.
+bool pngReadRow(PngRows& rows, std::vector<Rgb>& row, std::string& error);
+void pngCloseRows(PngRows& rows);

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -325,6 +330,234 @@ TEST(PaperPdf, AnEmptyCaptureIsOneBlankPageWithAWordAndBadInputIsAClearError) {
     EXPECT_EQ(readFile(dir + "/victim"), "keep me");
     EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/page.pdf"));
+}
+
+// ---- pictures loaded in negative ----
+
+Ink screenInk(const std::string& dir) {
+    DisplayMemory display;
+    std::string error;
+    Ink ink;
+    if (!displayOpen(display, dir + "/display", error)) {
+        ADD_FAILURE() << error;
+        return ink;
+    }
+    ink.width = displayWidth(display);
+    ink.height = displayHeight(display);
+    for (int y = 0; y < ink.height; ++y) {
+        std::string row;
+        for (int x = 0; x < ink.width; ++x) row += displayPixel(display, x, y) == 15 ? '#' : displayPixel(display, x, y) == 0 ? '.' : '?';
+        ink.rows.push_back(row);
+    }
+    displayClose(display);
+    return ink;
+}
+
+TEST(Negative, AWhitePictureWithDarkLinesPrintsTheLinesAsDots) {
+    const std::string dir = makeTempDir("negative");
+    // Black lines on white, as a drawing is: the grid of a page, every 40th row and column.
+    const int width = 640, height = 480;
+    std::vector<uint8_t> colours(size_t(width) * height, 15);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x % 40 == 0 || (y >= 16 && y % 40 == 0)) colours[size_t(y) * width + x] = 0;
+    ASSERT_EQ(printPicture(dir, colours, width, height, "12", {"--negative"}), "");
+    Ink screen = screenInk(dir);
+    EXPECT_EQ(screen.rows[100].substr(0, 3), "#..");
+    ASSERT_EQ(run(escpRender, {"capture", "strip.png"}, dir).status, 0);
+    Ink page = readInk(dir + "/strip.png");
+    // The page is the screen a quarter turn clockwise: screen pixel (x, y) is page row x and
+    // columns 2 (479 - y) and the one after it. The first text row was wiped by the prompt.
+    ASSERT_EQ(page.height, width);
+    long differ = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 16; y < height; ++y) {
+            bool dark = colours[size_t(y) * width + x] == 0;
+            int column = 2 * (height - 1 - y);
+            if ((page.rows[x][column] == '#') != dark || (page.rows[x][column + 1] == '#') != dark) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_LT(inkCount(page), long(width) * height / 4);  // lines, not a sheet of solid ink
+
+    // In a two-colour mode light and dark are exchanged as well.
+    ASSERT_EQ(run(pcDisplay, {"load", "picture.png", "--mode", "3", "--negative"}, dir, machine(dir)).status, 0);
+    Ink hercules = screenInk(dir);
+    EXPECT_EQ(hercules.rows[100].substr(0, 3), "#..");
+    EXPECT_EQ(hercules.rows[100].substr(640, 3), "...");  // beyond the picture: black, as without --negative
+}
+
+// ---- large inputs within a memory limit ----
+
+struct LimitedRun {
+    int status = -1;
+    std::string err;
+    long peakKilobytes = 0;
+    double seconds = 0;
+};
+
+// Runs a program with standard input from a file under a memory limit: an address-space limit
+// (setrlimit), or under AddressSanitizer, which reserves terabytes of address space, its own
+// limit on the resident memory.
+LimitedRun runWithinMemory(const std::vector<std::string>& argv, const std::string& dir, const Environment& env,
+                           const std::string& input, long limitMegabytes) {
+    LimitedRun result;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        int err = open((dir + "/limited-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || err < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=8:hard_rss_limit_mb=" +
+                              std::to_string(limitMegabytes);
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
+        rlimit limit{rlim_t(limitMegabytes) << 20, rlim_t(limitMegabytes) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = readFile(dir + "/limited-stderr.txt");
+    result.peakKilobytes = usage.ru_maxrss;
+    return result;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long memoryLimitMegabytes = 100;  // the sanitizer's shadow and its own tables come on top
+#else
+constexpr long memoryLimitMegabytes = 100;
+#endif
+
+// A PNG of one-bit grey, all black, made without holding its pixels: rows of zeros deflate
+// to almost nothing.
+std::string blackPng(uint32_t width, uint32_t height, bool interlaced) {
+    auto chunk = [](const char* type, const std::string& data) {
+        std::string bytes;
+        uint32_t length = uint32_t(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += char(length >> shift);
+        std::string body = std::string(type, 4) + data;
+        uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+        bytes += body;
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += char(crc >> shift);
+        return bytes;
+    };
+    std::string header;
+    for (uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header += char(value >> shift);
+    header += std::string("\x01\x00\x00\x00", 4) + char(interlaced ? 1 : 0);
+    // The filtered rows: a filter byte and the row's bits, for each of the seven interlace
+    // passes (starting column and row, steps across and down) or once for the whole picture.
+    struct Pass {
+        uint32_t left, top, across, down;
+    };
+    const Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const Pass whole[] = {{0, 0, 1, 1}};
+    uint64_t dataBytes = 0;
+    for (const Pass& pass : interlaced ? std::vector<Pass>(adam7, adam7 + 7) : std::vector<Pass>(whole, whole + 1)) {
+        uint64_t columns = width > pass.left ? (width - pass.left + pass.across - 1) / pass.across : 0;
+        uint64_t rows = height > pass.top ? (height - pass.top + pass.down - 1) / pass.down : 0;
+        if (columns && rows) dataBytes += rows * (1 + (columns + 7) / 8);
+    }
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<unsigned char> zeros(1 << 16, 0), out(1 << 16);
+    std::string idat;
+    for (uint64_t left = dataBytes;;) {
+        uInt take = uInt(std::min<uint64_t>(left, zeros.size()));
+        left -= take;
+        z.next_in = zeros.data();
+        z.avail_in = take;
+        int flush = left ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+        if (!left) break;
+    }
+    deflateEnd(&z);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+TEST(WithinMemory, LargeAndDamagedPicturesLoadOrFailInASmallMemory) {
+    const std::string dir = makeTempDir("within-memory-png");
+    writeFile(dir + "/huge.png", blackPng(16384, 16384, false));
+    writeFile(dir + "/cut.png", readFile(dir + "/huge.png").substr(0, 69));
+    writeFile(dir + "/wide.png", blackPng(16385, 1, false));
+    writeFile(dir + "/laced.png", blackPng(8192, 8192, true));
+    ASSERT_LT(readFile(dir + "/huge.png").size(), 100000u);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // "" for nothing at all
+    };
+    const Case cases[] = {
+        {{"load", "huge.png", "--fit"}, 0, ""},
+        {{"load", "cut.png"}, 1, "cut.png: the file ends before the picture does"},
+        {{"load", "wide.png"}, 1, "wide.png: picture of 16385x1 pixels is larger than 16384x16384"},
+        {{"load", "laced.png"}, 1, "laced.png: interlaced picture of 8192x8192 pixels is larger than the 32 million"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{pcDisplay};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        LimitedRun load = runWithinMemory(argv, dir, machine(dir), "", memoryLimitMegabytes);
+        std::string what = c.args[1];
+        EXPECT_EQ(load.status, c.status) << what << ": " << load.err;
+        if (*c.says) EXPECT_NE(load.err.find(std::string("pc-display: ") + c.says), std::string::npos) << load.err;
+        else EXPECT_EQ(load.err, "") << what;
+        EXPECT_EQ(std::count(load.err.begin(), load.err.end(), '\n'), *c.says ? 1 : 0) << load.err;
+        std::printf("pc-display load %s: status %d, peak %ld KB, %.1f s\n", what.c_str(), load.status,
+                    load.peakKilobytes, load.seconds);
+    }
+    // An interlaced picture is read whole: small ones load as any other.
+    writeFile(dir + "/small.png", blackPng(7, 5, true));
+    RunResult small = run(pcDisplay, {"load", "small.png", "--negative"}, dir, machine(dir));
+    ASSERT_EQ(small.status, 0) << small.err;
+    Ink screen = screenInk(dir);
+    EXPECT_EQ(screen.rows[4].substr(0, 8), "#######.");
+    EXPECT_EQ(screen.rows[5].substr(0, 8), "........");
+}
+
+TEST(WithinMemory, ALongCaptureRendersPageByPageInASmallMemory) {
+    const std::string dir = makeTempDir("within-memory-capture");
+    // 30 sheets of print, then 128 MB of nothing (a capture that sat open), then one more band.
+    std::string columns(960, '\x5A');
+    std::string sheet = esc + "A\x08";
+    for (int b = 0; b < 90; ++b) sheet += band(columns);
+    std::string capture;
+    for (int n = 0; n < 30; ++n) capture += sheet + "\x0C";
+    writeFile(dir + "/capture", capture);
+    ASSERT_EQ(truncate((dir + "/capture").c_str(), off_t(128) << 20), 0);
+    {
+        std::FILE* file = std::fopen((dir + "/capture").c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        std::string last = band(columns);
+        std::fwrite(last.data(), 1, last.size(), file);
+        std::fclose(file);
+    }
+    for (const char* output : {"long.pdf", "long.png"}) {
+        LimitedRun render = runWithinMemory({escpRender, "-", output}, dir, {}, dir + "/capture", memoryLimitMegabytes);
+        EXPECT_EQ(render.status, 0) << output << ": " << render.err;
+        std::printf("escp-render - %s: status %d, peak %ld KB, %.1f s\n", output, render.status, render.peakKilobytes,
+                    render.seconds);
+    }
+    EXPECT_EQ(pageSizes(dir, "long.pdf").size(), 31u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // pc-display: puts a PNG on the machine's display, saves the display as a PNG, shows it in a window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: pc-display load PICTURE.png [--mode N] [--mono] [--fit]\n"
+    "Usage: pc-display load PICTURE.png [--mode N] [--mono] [--fit] [--negative]\n"
     "       pc-display save OUTPUT.png\n"
     "       pc-display show\n"
     "Puts a picture on the display of the emulated PC (the PC_DISPLAY file), takes it off\n"
@@ -34,6 +35,8 @@ constexpr const char* usage =
     "             12  VGA 640x480, 16 colours\n"
     "  --mono    black and white in a 16-colour mode as well\n"
     "  --fit     scale the picture to fit the screen, keeping its proportions\n"
+    "  --negative  light and dark exchanged: colour 15 prints as solid ink, so a\n"
+    "            picture with a white background prints as people expect\n"
     "  --help    this text\n";
 
 // The printer's mode numbers and the display memory modes they stand for.
@@ -54,6 +57,7 @@ struct LoadOptions {
     uint8_t displayMode = modeVga;
     bool mono = false;
     bool fit = false;
+    bool negative = false;
 };
 
 int usageError(const std::string& message) {
@@ -99,39 +103,54 @@ uint8_t colourNumber(Rgb colour, bool blackAndWhite) {
 }
 
 // The size the picture takes on the screen: its own, or scaled to fit with its proportions.
-void placedSize(const Picture& picture, int screenWidth, int screenHeight, bool fit, int& width, int& height) {
-    width = picture.width;
-    height = picture.height;
+void placedSize(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight, bool fit, int& width,
+                int& height) {
+    width = pictureWidth;
+    height = pictureHeight;
     if (!fit) return;
-    if (long(picture.width) * screenHeight <= long(picture.height) * screenWidth) {
+    if (long(pictureWidth) * screenHeight <= long(pictureHeight) * screenWidth) {
         height = screenHeight;
-        width = int(std::max(1L, long(picture.width) * screenHeight / picture.height));
+        width = int(std::max(1L, long(pictureWidth) * screenHeight / pictureHeight));
     } else {
         width = screenWidth;
-        height = int(std::max(1L, long(picture.height) * screenWidth / picture.width));
+        height = int(std::max(1L, long(pictureHeight) * screenWidth / pictureWidth));
     }
 }
 
+Rgb negativeOf(Rgb colour) { return {uint8_t(255 - colour.r), uint8_t(255 - colour.g), uint8_t(255 - colour.b)}; }
+
+// The picture is read row by row into a screen of its own, so a picture of any size takes one
+// row of memory, and a damaged file leaves the display as it was.
 int loadPicture(Pc& pc, const LoadOptions& options) {
-    Picture picture;
+    PngRows rows;
     std::string error;
-    if (!pngRead(options.picturePath, picture, error))
-        fail(pc, error);
-    if (picture.width <= 0 || picture.height <= 0 ||
-        picture.pixels.size() != size_t(picture.width) * size_t(picture.height))
-        fail(pc, options.picturePath + ": the picture has no pixels");
+    if (!pngOpenRows(options.picturePath, rows, error)) fail(pc, error);
+    int screenWidth = displayModeWidth(options.displayMode), screenHeight = displayModeHeight(options.displayMode);
+    bool blackAndWhite = options.mono || displayModeTwoColour(options.displayMode);
+    int width, height;
+    placedSize(rows.width, rows.height, screenWidth, screenHeight, options.fit, width, height);
+    int shownWidth = std::min(screenWidth, width), shownHeight = std::min(screenHeight, height);
+    std::vector<uint8_t> screen(size_t(screenWidth) * size_t(screenHeight), 0);
+    std::vector<Rgb> row;
+    int y = 0;
+    for (int sourceY = 0; sourceY < rows.height; ++sourceY) {
+        if (!pngReadRow(rows, row, error)) {
+            pngCloseRows(rows);
+            fail(pc, error);
+        }
+        // Each screen row takes the picture row under it, top to bottom.
+        for (; y < shownHeight && long(y) * rows.height / height == sourceY; ++y)
+            for (int x = 0; x < shownWidth; ++x) {
+                Rgb colour = row[size_t(long(x) * rows.width / width)];
+                if (options.negative) colour = negativeOf(colour);
+                screen[size_t(y) * screenWidth + x] = colourNumber(colour, blackAndWhite);
+            }
+    }
+    pngCloseRows(rows);
 
     displaySetMode(pc.display, options.displayMode);
-    int screenWidth = displayWidth(pc.display), screenHeight = displayHeight(pc.display);
-    bool blackAndWhite = options.mono || displayTwoColour(pc.display);
-    int width, height;
-    placedSize(picture, screenWidth, screenHeight, options.fit, width, height);
-    for (int y = 0; y < screenHeight && y < height; ++y)
-        for (int x = 0; x < screenWidth && x < width; ++x) {
-            int sourceX = int(long(x) * picture.width / width), sourceY = int(long(y) * picture.height / height);
-            Rgb colour = picture.pixels[size_t(sourceY) * picture.width + sourceX];
-            displayPutPixel(pc.display, x, y, colourNumber(colour, blackAndWhite));
-        }
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) displayPutPixel(pc.display, x, y, screen[size_t(y) * screenWidth + x]);
     displayTouch(pc.display);
     return 0;
 }
@@ -175,6 +194,8 @@ int runPcDisplay(int argc, char** argv) {
             load.mono = true;
         } else if (command == "load" && argument == "--fit") {
             load.fit = true;
+        } else if (command == "load" && argument == "--negative") {
+            load.negative = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usageError("unknown option " + argument + " for " + command);
         } else {
