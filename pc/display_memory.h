@@ -50,13 +50,13 @@ void displaySetMode(DisplayMemory& display, uint8_t mode);
 int displayWidth(const DisplayMemory& display);   // of the current mode; text mode 640x400 cells of pixels
 int displayHeight(const DisplayMemory& display);
 bool displayTwoColour(const DisplayMemory& display);  // colours 0,1 black and 2..15 white
-// The mode number as the header holds it now, known or not (0 without a display).
-inline uint8_t displayModeField(const DisplayMemory& display) { return display.modeField ? *display.modeField : 0; }
-
 // The same of a mode before switching to it; 0 x 0 for a mode not known.
 int displayModeWidth(uint8_t mode);
 int displayModeHeight(uint8_t mode);
 bool displayModeTwoColour(uint8_t mode);
+// The mode number as the header holds it now, known or not (0 without a display).
+inline uint8_t displayModeField(const DisplayMemory& display) { return display.modeField ? *display.modeField : 0; }
+
 // Counts changes, so a window can tell that something was drawn.
 inline uint32_t displayGeneration(const DisplayMemory& display) {
     if (!display.generationField) return 0;
