@@ -208,12 +208,6 @@ KeySource keySource(const Pc& pc) {
     return KeySource::terminal;
 }
 
-void sleepMilliseconds(long milliseconds) {
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
-
 }  // namespace
 
 TerminalKey decodeTerminalKey(const uint8_t* bytes, int count, bool complete, bool fromTerminal) {
@@ -335,7 +329,7 @@ void consoleDelay(Pc& pc, int milliseconds) {
         return;
     }
     fflush(stdout);
-    sleepMilliseconds(milliseconds);
+    hostSleep(pc, milliseconds);
 }
 
 void consoleWaitSeconds(Pc& pc, int seconds) {
@@ -346,7 +340,7 @@ void consoleWaitSeconds(Pc& pc, int seconds) {
         return;
     }
     fflush(stdout);
-    sleepMilliseconds(static_cast<long>(seconds) * 1000);
+    for (int second = 0; second < seconds; ++second) hostSleep(pc, 1000);
 }
 
 void consoleExit(Pc& pc, int status) {

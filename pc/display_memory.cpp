@@ -292,8 +292,25 @@ bool displayClaimForViewer(DisplayMemory& display) {
     return fcntl(display.fd, F_OFD_SETLK, &claim) == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
+bool displayOpenPrivate(DisplayMemory& display, std::string& error) {
+    displayClose(display);
+    auto* memory = static_cast<uint8_t*>(std::calloc(1, fileSize));
+    if (memory == nullptr) {
+        error = "no memory for the display";
+        return false;
+    }
+    writeHeader(*reinterpret_cast<DisplayHeader*>(memory), modeText);
+    display.base = memory;
+    display.mappedSize = fileSize;
+    display.pixels = display.base + sizeof(DisplayHeader);
+    display.modeField = &headerOf(display)->mode;
+    display.generationField = &headerOf(display)->generation;
+    return true;
+}
+
 void displayClose(DisplayMemory& display) {
-    if (display.base) munmap(display.base, display.mappedSize);
+    if (display.base && display.fd < 0) std::free(display.base);
+    else if (display.base) munmap(display.base, display.mappedSize);
     if (display.fd >= 0) close(display.fd);
     display = DisplayMemory{};
 }

@@ -23,7 +23,7 @@ constexpr int displayMaxWidth = 720;
 constexpr int displayMaxHeight = 480;
 
 struct DisplayMemory {
-    int fd = -1;
+    int fd = -1;                 // -1 with a base: private memory, not a mapped file
     uint8_t* base = nullptr;     // the whole mapping
     size_t mappedSize = 0;
     uint8_t* pixels = nullptr;   // width x height colour numbers, row after row
@@ -37,6 +37,8 @@ struct DisplayMemory {
 // of ours that needs replacing is replaced only when no other program holds it.
 // The error reads on after the path: "is a directory", "belongs to another user", ...
 bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error);
+// Display memory that no other program shares, in ordinary memory: for a host without files (the web page).
+bool displayOpenPrivate(DisplayMemory& display, std::string& error);
 void displayClose(DisplayMemory& display);
 // Marks the display as a viewer's; false when another viewer has it already (the printer
 // and the tools share it with one viewer by design, two viewers draw into one picture).
@@ -60,15 +62,15 @@ inline uint8_t displayModeField(const DisplayMemory& display) { return display.m
 // Counts changes, so a window can tell that something was drawn.
 inline uint32_t displayGeneration(const DisplayMemory& display) {
     if (!display.generationField) return 0;
-    return std::atomic_ref<uint32_t>(*display.generationField).load(std::memory_order_acquire);
+    return __atomic_load_n(display.generationField, __ATOMIC_ACQUIRE);  // the builtins: the web's libc++ has no atomic_ref
 }
 // A plain store, not a locked add: every drawing call touches, and a locked add costs more
 // than a short line. Two programs touching at the very same moment may count once; the
 // counter has moved all the same, though a window may present the second change late.
 inline void displayTouch(DisplayMemory& display) {
     if (!display.generationField) return;
-    std::atomic_ref<uint32_t> generation(*display.generationField);
-    generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    __atomic_store_n(display.generationField, __atomic_load_n(display.generationField, __ATOMIC_RELAXED) + 1,
+                     __ATOMIC_RELEASE);
 }
 
 // The pixels of the current mode as a canvas, clipped to its screen; no display: no pixels.

@@ -32,7 +32,9 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.mouse.maxX = static_cast<int16_t>(maxX);
     pc.mouse.maxY = static_cast<int16_t>(maxY);
 
-    if (!displayOpen(pc.display, pc.settings.displayPath, error))
+    const bool opened = hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
+                                          : displayOpenPrivate(pc.display, error);
+    if (!opened)
         pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
     if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display))
         std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",

@@ -1,14 +1,10 @@
 #pragma once
-// PNG out and in, and the standard 16-colour palette.
+// PNG out and in.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-extern const Rgb standardPalette[16];
+#include "pc/palette.h"
 
 // Colour numbers to a palette PNG; twoColour shows 0,1 black and 2..15 white.
 // The file is opened under the rules of pc/file_policy.h (an existing regular file is

@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "pc/host/host.h"
@@ -13,6 +15,8 @@
 namespace {
 constexpr Key escapeKey = {27, 0x01};
 }
+
+const bool hostSharesDisplay = true;
 
 bool hostOpen(Pc& pc, const char* title, std::string& error) {
     if (pc.settings.video == VideoOut::none || pc.host.window != nullptr) return true;
@@ -72,4 +76,10 @@ bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {
     }
     if (!wasOpen) hostClose(pc);
     return true;
+}
+
+void hostSleep(Pc&, int milliseconds) {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// How the display and the input reach a person: an SDL2 window, or nothing (headless).
-// The only functions a host provides; one of the two is chosen at start from PC_VIDEO.
+// How the display and the input reach a person: an SDL2 window, or nothing (headless), chosen
+// at start from PC_VIDEO; or a web page's canvas, linked instead of both in the web build.
+// The only functions a host provides.
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,12 @@ void hostClose(Pc& pc);
 // Writes why graphics had no window (if so, and not yet), on a line of its own on standard error:
 // at the program's next key wait or its end, so after the program's own failure message.
 void hostSayWhyNoWindow(Pc& pc);
+
+// Waits the milliseconds of a delay; the web page's host gives the browser the time meanwhile.
+void hostSleep(Pc& pc, int milliseconds);
+// True when display memory is the shared PC_DISPLAY file; false when the host keeps it in the
+// program's own memory (the web page, which has no files to share).
+extern const bool hostSharesDisplay;
 
 // Shows display memory in a window, following its changes, until the person closes the
 // window or presses Esc or q (for tools that only show the screen). With PC_VIDEO=none it

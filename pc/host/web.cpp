@@ -1,0 +1,265 @@
+// The web page's host: display memory drawn on an HTML canvas, keys and the mouse from the
+// browser's events. The program's blocking loop shares its thread with the browser, so it yields
+// (an asynchronous sleep) at every delay and at every poll that finds no input.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pc/host/host.h"
+#include "pc/host/window_geometry.h"
+#include "pc/mouse.h"
+#include "pc/palette.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr const char* canvasTarget = "!canvas";  // the page's canvas of this run, Module.canvas
+constexpr int idleYieldMilliseconds = 4;  // what a browser's nested timer gives at the least anyway
+constexpr double presentPeriodMilliseconds = 1000.0 / 60;
+
+// Browser key names (KeyboardEvent.key) of keys that type no character, and their names in
+// the keyboard's table.
+struct BrowserKey {
+    const char* browser;
+    const char* ours;
+};
+
+// browser      ours
+constexpr BrowserKey browserKeys[] = {
+    {"Enter",      "Enter"},
+    {"Escape",     "Esc"},
+    {"Backspace",  "Backspace"},
+    {"Tab",        "Tab"},
+    {"ArrowUp",    "Up"},
+    {"ArrowDown",  "Down"},
+    {"ArrowLeft",  "Left"},
+    {"ArrowRight", "Right"},
+    {"PageUp",     "PgUp"},
+    {"PageDown",   "PgDn"},
+    {"Home",       "Home"},
+    {"End",        "End"},
+    {"Insert",     "Ins"},
+    {"Delete",     "Del"},
+    {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"}, {"F4", "F4"}, {"F5", "F5"},
+    {"F6", "F6"}, {"F7", "F7"}, {"F8", "F8"}, {"F9", "F9"}, {"F10", "F10"},
+};
+
+// The keys that save the screen, as the window's PrtSc and F12 do.
+constexpr const char* screenshotKeys[] = {"PrintScreen", "F12"};
+
+// What the person did since the program last looked, as the window gathers it.
+struct WebInput {
+    Key keys[keyboardSlots] = {};
+    int keyCount = 0;
+    bool moved = false;
+    int16_t x = 0, y = 0;
+    uint16_t buttons = 0;       // down now
+    uint16_t clicked = 0;       // went down since the last take, perhaps up again already
+    uint16_t takenButtons = 0;  // as the last take reported them
+};
+
+struct WebScreen {
+    const DisplayMemory* display = nullptr;
+    uint32_t presentedGeneration = 0;
+    bool presentedOnce = false;
+    uint32_t polledGeneration = 0;
+    double lastPresent = 0;
+    std::vector<uint32_t> colours;  // RGBA bytes in memory order, one a pixel
+    int idlePolls = 0;  // polls in a row that found no input and nothing new to show
+};
+
+WebInput input;
+WebScreen screen;
+
+// clang-format off
+// The html5 callbacks find the canvas of this run by a name of its own.
+EM_JS(void, bindCanvas, (), { specialHTMLTargets["!canvas"] = Module.canvas; });
+
+EM_JS(void, putCanvas, (const uint32_t* colours, int width, int height), {
+    const canvas = Module.canvas;
+    if (!canvas) return;
+    if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, colours, width * height * 4);
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
+});
+
+// The page turns the canvas into a PNG download.
+EM_JS(void, saveCanvas, (), {
+    if (Module.saveScreen) Module.saveScreen();
+});
+
+// The page ends this run to start another.
+EM_JS(int, runStopped, (), { return Module.stopped ? 1 : 0; });
+// clang-format on
+
+uint32_t colourOf(uint8_t pixel, bool twoColour) {
+    const uint8_t colour = pixel & 0x0F;
+    if (twoColour) return colour < 2 ? 0xFF000000u : 0xFFFFFFFFu;
+    const Rgb rgb = standardPalette[colour];
+    return 0xFF000000u | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.r);
+}
+
+void present(bool force) {
+    if (screen.display == nullptr || screen.display->pixels == nullptr) return;
+    const DisplayMemory& display = *screen.display;
+    const uint32_t generation = displayGeneration(display);
+    const double now = emscripten_get_now();
+    if (screen.presentedOnce && generation == screen.presentedGeneration) return;
+    if (!force && now - screen.lastPresent < presentPeriodMilliseconds) return;
+    const int width = displayWidth(display), height = displayHeight(display);
+    const bool twoColour = displayTwoColour(display);
+    uint32_t palette[16];
+    for (uint8_t colour = 0; colour < 16; ++colour) palette[colour] = colourOf(colour, twoColour);
+    screen.colours.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < screen.colours.size(); ++i) screen.colours[i] = palette[display.pixels[i] & 0x0F];
+    putCanvas(screen.colours.data(), width, height);
+    screen.presentedGeneration = generation;
+    screen.presentedOnce = true;
+    screen.lastPresent = now;
+}
+
+void yieldToBrowser(Pc& pc, int milliseconds) {
+    emscripten_sleep(unsigned(milliseconds));
+    if (runStopped()) {
+        screen.display = nullptr;  // the canvas is another run's now
+        consoleExit(pc, 0);
+    }
+}
+
+void queueKey(Key key) {
+    if (input.keyCount < keyboardSlots) input.keys[input.keyCount++] = key;  // else dropped, as the BIOS does
+}
+
+// A key going down: a PC key, the screenshot, or nothing for the PC (true when it was ours).
+bool keyDown(const EmscriptenKeyboardEvent& event) {
+    for (const char* name : screenshotKeys)
+        if (std::strcmp(event.key, name) == 0) {
+            if (!event.repeat) saveCanvas();
+            return true;
+        }
+    if (event.altKey || event.metaKey) return false;  // the browser's and the desktop's own shortcuts
+    for (const BrowserKey& named : browserKeys)
+        if (std::strcmp(event.key, named.browser) == 0) {
+            queueKey(keyFromName(named.ours));
+            return true;
+        }
+    const auto first = static_cast<unsigned char>(event.key[0]);
+    if (first == 0 || event.key[1] != '\0' || first < 0x20 || first > 0x7E) return false;
+    if (event.ctrlKey) {
+        // Ctrl with a letter types its control code, as on a PC; other Ctrl keys stay the browser's.
+        const char letter = char(first | 0x20);
+        if (letter < 'a' || letter > 'z') return false;
+        queueKey(Key{uint8_t(letter - 'a' + 1), 0});
+        return true;
+    }
+    queueKey(first == ' ' ? keyFromName("Space") : Key{first, 0});
+    return true;
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    screen.idlePolls = 0;
+    return keyDown(*event) ? EM_TRUE : EM_FALSE;
+}
+
+// The canvas is sized to the picture by the page, so its whole box is the screen.
+void pointerAt(const EmscriptenMouseEvent& event) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(canvasTarget, &cssWidth, &cssHeight);
+    const int modeWidth = screen.display ? displayWidth(*screen.display) : 640;
+    const int modeHeight = screen.display ? displayHeight(*screen.display) : 480;
+    const WindowRect box{0, 0, int(cssWidth), int(cssHeight)};
+    const ModePixel pixel = modePixelAt(int(event.targetX), int(event.targetY), box, modeWidth, modeHeight);
+    input.moved = true;
+    input.x = int16_t(pixel.x);
+    input.y = int16_t(pixel.y);
+}
+
+uint16_t buttonBit(unsigned short browserButton) {
+    switch (browserButton) {
+        case 0: return mouseLeft;
+        case 1: return mouseMiddle;
+        case 2: return mouseRight;
+        default: return 0;
+    }
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
+    screen.idlePolls = 0;
+    pointerAt(*event);
+    const uint16_t bit = buttonBit(event->button);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        input.buttons |= bit;
+        input.clicked |= bit;
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        input.buttons &= uint16_t(~bit);
+    }
+    return type == EMSCRIPTEN_EVENT_MOUSEMOVE ? EM_FALSE : EM_TRUE;
+}
+
+// A button let go outside the canvas is let go all the same.
+EM_BOOL onLeave(int, const EmscriptenMouseEvent*, void*) {
+    input.buttons = 0;
+    return EM_FALSE;
+}
+
+void listen() {
+    bindCanvas();
+    emscripten_set_keydown_callback(canvasTarget, nullptr, EM_FALSE, onKeyDown);
+    emscripten_set_mousedown_callback(canvasTarget, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(canvasTarget, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(canvasTarget, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mouseleave_callback(canvasTarget, nullptr, EM_FALSE, onLeave);
+}
+
+// Moves the gathered input into the machine; false when there was none.
+bool takeInput(Pc& pc) {
+    for (int i = 0; i < input.keyCount; ++i) keyboardPut(pc.keyboard, input.keys[i]);  // a full buffer drops it
+    const uint16_t buttons = input.buttons | input.clicked;  // a quick click still shows as down once
+    if (pc.mouse.installed) {
+        if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
+        pc.mouse.buttons = buttons;
+    }
+    const bool fresh = input.keyCount > 0 || input.moved || buttons != input.takenButtons;
+    input.keyCount = 0;
+    input.moved = false;
+    input.clicked = 0;
+    input.takenButtons = buttons;
+    return fresh;
+}
+
+}  // namespace
+
+const bool hostSharesDisplay = false;
+
+// How many polls in a row have found the program at rest, for the page and its test.
+extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
+
+bool hostOpen(Pc& pc, const char*, std::string&) {
+    if (screen.display == nullptr) listen();
+    screen.display = &pc.display;
+    return true;
+}
+
+void hostPoll(Pc& pc) {
+    if (screen.display == nullptr) return;
+    const bool fresh = takeInput(pc);
+    const uint32_t generation = displayGeneration(pc.display);
+    const bool still = generation == screen.polledGeneration;
+    screen.polledGeneration = generation;
+    present(still);  // a picture that stopped changing is shown at once, a moving one at a monitor's rate
+    if (fresh) {
+        screen.idlePolls = 0;
+        return;
+    }
+    screen.idlePolls = still && screen.presentedGeneration == generation ? screen.idlePolls + 1 : 0;
+    yieldToBrowser(pc, idleYieldMilliseconds);
+}
+
+void hostClose(Pc&) { present(true); }
+
+void hostSleep(Pc& pc, int milliseconds) {
+    present(false);
+    yieldToBrowser(pc, milliseconds);
+}

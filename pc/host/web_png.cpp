@@ -1,0 +1,14 @@
+#include "pc/png.h"
+
+// The web build has no libpng: the page saves screens through its canvas, and a script's
+// snapshot, the one other writer, is not offered there.
+
+bool pngWriteIndexed(const std::string& path, const uint8_t*, int, int, bool, std::string& error) {
+    error = "cannot write " + path + ": the web build writes no PNG files";
+    return false;
+}
+
+bool pngRead(const std::string& path, Picture&, std::string& error) {
+    error = "cannot read " + path + ": the web build reads no PNG files";
+    return false;
+}

@@ -1,0 +1,147 @@
+// The page around the viewer: chooses what it shows, starts a run of the program and shows
+// what the program writes on its text screen.
+'use strict';
+
+const examples = ['cube', 'triangles', 'truss'];
+const adapters = [...document.querySelectorAll('#adapter option')].map((option) => option.value);
+const modelChoice = document.getElementById('model');
+const adapterChoice = document.getElementById('adapter');
+const messages = document.getElementById('messages');
+
+let run = null;            // the running instance of the program
+let current = null;        // what it shows: {name, text, adapter}
+let ownModel = null;       // {name, text} of a file the person gave
+
+// A line of the program's text screen; its "clear the screen" sequence clears the messages.
+function say(text) {
+  const clear = text.lastIndexOf('\x1b[2J');
+  if (clear >= 0) {
+    messages.textContent = '';
+    text = text.slice(clear + 4);
+  }
+  messages.textContent += text.replace(/\x1b\[[0-9;]*[A-Za-z]/g, '') + '\n';
+}
+
+// The screenshot key: the picture as the canvas holds it, one pixel a mode pixel.
+function saveScreen(canvas) {
+  canvas.toBlob((blob) => {
+    const link = document.createElement('a');
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    link.download = `morvex-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+                    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
+    link.href = URL.createObjectURL(blob);
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }, 'image/png');
+}
+
+// One run of the program on a model's text; the previous run is ended first.
+async function start(name, text, adapter) {
+  if (run) run.stopped = true;
+  const old = document.getElementById('screen');
+  const canvas = old.cloneNode(false);  // a fresh canvas: the old run's listeners stay with the old one
+  old.replaceWith(canvas);
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  messages.textContent = '';
+  current = {name, text, adapter};
+  const instance = {
+    canvas,
+    stopped: false,
+    print: (line) => { if (!instance.stopped) say(line); },
+    printErr: (line) => { if (!instance.stopped) say(line); },
+    stdin: () => null,
+    saveScreen: () => saveScreen(canvas),  // no terminal: a text-mode key wait reads the end of input, as Esc
+    preRun: [(module) => {
+      module.FS.writeFile('/object.xxx', text);
+      module.ENV.PC_ADAPTER = adapter;
+    }],
+    onExit: (status) => {
+      if (instance.stopped) return;
+      say(status === 0 ? '(the viewer has ended; "Start again" runs it once more)'
+                       : `(the viewer has ended with status ${status})`);
+    },
+  };
+  run = instance;
+  document.title = `Morvex: ${name} on ${adapter}`;
+  await createMorvex(instance);
+  canvas.focus();
+}
+
+function showAddress() {
+  const address = new URL(window.location);
+  address.searchParams.set('model', current.name);
+  address.searchParams.set('adapter', current.adapter);
+  if (ownModel && current.name === ownModel.name) address.searchParams.delete('model');
+  window.history.replaceState(null, '', address);
+}
+
+async function startExample(name, adapter) {
+  const response = await fetch(`examples/${encodeURIComponent(name)}/object.xxx`);
+  if (!response.ok) {
+    say(`cannot load the example ${name}: ${response.status} ${response.statusText}`);
+    return;
+  }
+  await start(name, new Uint8Array(await response.arrayBuffer()), adapter);
+  showAddress();
+}
+
+async function startOwn(file) {
+  const text = new Uint8Array(await file.arrayBuffer());
+  ownModel = {name: file.name, text};
+  let option = modelChoice.querySelector('option[data-own]');
+  if (!option) {
+    option = document.createElement('option');
+    option.dataset.own = '1';
+    modelChoice.append(option);
+  }
+  option.value = file.name;
+  option.textContent = `${file.name} (yours)`;
+  modelChoice.value = file.name;
+  await start(file.name, text, adapterChoice.value);
+  showAddress();
+}
+
+function startChosen() {
+  if (ownModel && modelChoice.value === ownModel.name) {
+    start(ownModel.name, ownModel.text, adapterChoice.value).then(showAddress);
+  } else {
+    startExample(modelChoice.value, adapterChoice.value);
+  }
+}
+
+modelChoice.addEventListener('change', startChosen);
+adapterChoice.addEventListener('change', startChosen);
+document.getElementById('restart').addEventListener('click', startChosen);
+document.getElementById('file').addEventListener('change', (event) => {
+  if (event.target.files.length > 0) startOwn(event.target.files[0]);
+});
+
+const drop = document.body;
+drop.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.getElementById('drop').classList.add('dragging');
+});
+drop.addEventListener('dragleave', () => document.getElementById('drop').classList.remove('dragging'));
+drop.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.getElementById('drop').classList.remove('dragging');
+  if (event.dataTransfer.files.length > 0) startOwn(event.dataTransfer.files[0]);
+});
+
+// The address names the first model and adapter: ?model=truss&adapter=ega
+const asked = new URLSearchParams(window.location.search);
+let firstModel = asked.get('model') || 'cube';
+let firstAdapter = asked.get('adapter') || 'vga';
+const unknown = [];
+if (!examples.includes(firstModel)) {
+  unknown.push(`no example is called "${firstModel}" (${examples.join(', ')}): showing the cube`);
+  firstModel = 'cube';
+}
+if (!adapters.includes(firstAdapter)) {
+  unknown.push(`no adapter is called "${firstAdapter}" (${adapters.join(', ')}): using vga`);
+  firstAdapter = 'vga';
+}
+modelChoice.value = firstModel;
+adapterChoice.value = firstAdapter;
+startExample(firstModel, firstAdapter).then(() => unknown.forEach(say));
