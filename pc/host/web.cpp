@@ -58,6 +58,7 @@ struct WebInput {
     uint16_t buttons = 0;       // down now
     uint16_t clicked = 0;       // went down since the last take, perhaps up again already
     uint16_t takenButtons = 0;  // as the last take reported them
+    uint16_t heldOver = 0;      // a quick click, over already, that shows once more
 };
 
 struct WebScreen {
@@ -67,7 +68,8 @@ struct WebScreen {
     uint32_t polledGeneration = 0;
     double lastPresent = 0;
     std::vector<uint32_t> colours;  // RGBA bytes in memory order, one a pixel
-    int idlePolls = 0;  // polls in a row that found no input and nothing new to show
+    int idlePolls = 0;    // polls in a row that found no input and nothing new to show
+    int inputEvents = 0;  // key presses and mouse buttons going down or up, from the start
 };
 
 WebInput input;
@@ -160,6 +162,7 @@ bool keyDown(const EmscriptenKeyboardEvent& event) {
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     screen.idlePolls = 0;
+    ++screen.inputEvents;
     return keyDown(*event) ? EM_TRUE : EM_FALSE;
 }
 
@@ -189,6 +192,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
     screen.idlePolls = 0;
     pointerAt(*event);
     const uint16_t bit = buttonBit(event->button);
+    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) ++screen.inputEvents;
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         input.buttons |= bit;
         input.clicked |= bit;
@@ -216,7 +220,10 @@ void listen() {
 // Moves the gathered input into the machine; false when there was none.
 bool takeInput(Pc& pc) {
     for (int i = 0; i < input.keyCount; ++i) keyboardPut(pc.keyboard, input.keys[i]);  // a full buffer drops it
-    const uint16_t buttons = input.buttons | input.clicked;  // a quick click still shows as down once
+    // A click shorter than the time between two takes still shows as down, in two takes: the key
+    // test between two button reads takes input too, and the button read after it must see the click.
+    const uint16_t buttons = input.buttons | input.clicked | input.heldOver;
+    input.heldOver = input.clicked & uint16_t(~input.buttons);
     if (pc.mouse.installed) {
         if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
         pc.mouse.buttons = buttons;
@@ -233,8 +240,10 @@ bool takeInput(Pc& pc) {
 
 const bool hostSharesDisplay = false;
 
-// How many polls in a row have found the program at rest, for the page and its test.
+// For the page and its test: how many polls in a row have found the program at rest, and how
+// many keys and buttons it has been given (at rest after the input it was given, not before).
 extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
+extern "C" EMSCRIPTEN_KEEPALIVE int webInputEvents() { return screen.inputEvents; }
 
 bool hostOpen(Pc& pc, const char*, std::string&) {
     if (screen.display == nullptr) listen();

@@ -1,0 +1,158 @@
+// The browser test: the page in Debian's chromium, driven with keys and clicks, its canvas
+// compared pixel for pixel with snapshots of the native viewer making the same steps.
+// Usage: node browser_test.mjs MORVEX-BINARY SITE-FOLDER WORK-FOLDER
+import {execFileSync} from 'node:child_process';
+import {copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {join, resolve} from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+import {serve} from '../../web/serve.mjs';
+import {runs, scriptOf} from './steps.mjs';
+
+const [morvex, site, work] = process.argv.slice(2).map((argument) => resolve(argument));
+const examples = resolve(new URL('../../examples', import.meta.url).pathname);
+const restPolls = 25;       // polls in a row with nothing new: the viewer waits for input
+const waitMilliseconds = 120000;
+
+// The native pictures: the same steps as a script, headless.
+function nativeSnapshots(run) {
+  const folder = join(work, run.name);
+  rmSync(folder, {recursive: true, force: true});
+  mkdirSync(folder, {recursive: true});
+  copyFileSync(join(examples, run.model, 'object.xxx'), join(folder, 'object.xxx'));
+  writeFileSync(join(folder, 'script.txt'), scriptOf(run));
+  execFileSync(morvex, [], {
+    cwd: folder, stdio: ['ignore', 'ignore', 'inherit'],
+    env: {...process.env, PC_SCRIPT: 'script.txt', PC_VIDEO: 'none', PC_ADAPTER: run.adapter,
+          PC_DISPLAY: join(folder, 'display'), PC_TRACE: ''},
+  });
+  return folder;
+}
+
+// The viewer waits for input after taking `events` keys and buttons since its start.
+async function atRest(page, events = 0) {
+  await page.waitForFunction((polls, events) => typeof run !== 'undefined' && run && run._webIdlePolls &&
+                                                run._webInputEvents() >= events && run._webIdlePolls() >= polls,
+                             {timeout: waitMilliseconds, polling: 20}, restPolls, events);
+}
+
+function eventsOf(step) {
+  if (step.keys) return step.keys.length;
+  if (step.press) return 1;
+  if (step.click) return 2;  // down and up
+  return 0;
+}
+
+// The canvas against a snapshot served beside the page: counts of pixels that differ.
+async function compare(page, snapshotAddress) {
+  return page.evaluate(async (address) => {
+    const canvas = run.canvas;
+    const picture = await createImageBitmap(await (await fetch(address)).blob(),
+                                            {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+    const result = {width: canvas.width, height: canvas.height, expectedWidth: picture.width,
+                    expectedHeight: picture.height, differing: 0, first: null};
+    if (picture.width !== canvas.width || picture.height !== canvas.height) return result;
+    const scratch = new OffscreenCanvas(picture.width, picture.height);
+    const context = scratch.getContext('2d');
+    context.drawImage(picture, 0, 0);
+    const expected = context.getImageData(0, 0, picture.width, picture.height).data;
+    const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < got.length; i += 4) {
+      if (got[i] !== expected[i] || got[i + 1] !== expected[i + 1] || got[i + 2] !== expected[i + 2]) {
+        if (!result.first) {
+          const pixel = i / 4;
+          result.first = {x: pixel % canvas.width, y: Math.floor(pixel / canvas.width),
+                          got: [got[i], got[i + 1], got[i + 2]], expected: [expected[i], expected[i + 1], expected[i + 2]]};
+        }
+        ++result.differing;
+      }
+    }
+    return result;
+  }, snapshotAddress);
+}
+
+async function give(page, step) {
+  if (step.keys) {
+    // All at once, in one task of the page, as keys typed ahead.
+    await page.evaluate((keys) => {
+      for (const key of keys) run.canvas.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true}));
+    }, step.keys);
+  } else if (step.press) {
+    await page.focus('#screen');
+    await page.keyboard.press(step.press);
+  } else if (step.click) {
+    const box = await page.evaluate(() => {
+      const rect = run.canvas.getBoundingClientRect();
+      return {left: rect.left, top: rect.top, width: rect.width, height: rect.height,
+              modeWidth: run.canvas.width, modeHeight: run.canvas.height};
+    });
+    const [x, y] = step.click;
+    await page.mouse.click(box.left + (x + 0.5) * box.width / box.modeWidth,
+                           box.top + (y + 0.5) * box.height / box.modeHeight);
+  }
+}
+
+async function main() {
+  mkdirSync(work, {recursive: true});
+  const folders = Object.fromEntries(runs.map((run) => [run.name, nativeSnapshots(run)]));
+  const server = await serve(site, 0, {'/snapshots/': work});
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const profile = mkdtempSync(join(work, 'chromium-profile-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+                '--window-size=1024,900', '--force-color-profile=srgb'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
+                                          args, defaultViewport: {width: 1024, height: 900}});
+  let passed = 0, failed = 0;
+  try {
+    for (const run of runs) {
+      const page = await browser.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.goto(`${address}?model=${run.model}&adapter=${run.adapter}`);
+      await atRest(page);  // the title screen waits for a key
+      let events = 0;
+      for (const step of run.steps) {
+        await give(page, step);
+        events += eventsOf(step);
+        await atRest(page, events);
+        const result = await compare(page, `/snapshots/${run.name}/${step.picture}.png`);
+        const name = `${run.name} ${step.picture}`;
+        if (result.width !== result.expectedWidth || result.height !== result.expectedHeight) {
+          console.log(`FAIL ${name}: the canvas is ${result.width}x${result.height}, the snapshot ` +
+                      `${result.expectedWidth}x${result.expectedHeight}`);
+          ++failed;
+        } else if (result.differing > 0) {
+          const first = result.first;
+          console.log(`FAIL ${name}: ${result.differing} pixels differ, the first at (${first.x}, ${first.y}): ` +
+                      `rgb(${first.got}) on the page, rgb(${first.expected}) natively`);
+          ++failed;
+        } else {
+          console.log(`ok   ${name}: ${result.width}x${result.height} the same`);
+          ++passed;
+        }
+        if (result.differing > 0 || result.width !== result.expectedWidth) {
+          const shown = await page.evaluate(() => run.canvas.toDataURL('image/png'));
+          writeFileSync(join(folders[run.name], `${step.picture}-page.png`), Buffer.from(shown.split(',')[1], 'base64'));
+        }
+      }
+      if (problems.length > 0) {
+        console.log(`FAIL ${run.name}: the page reported ${problems.join('; ')}`);
+        ++failed;
+      }
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    rmSync(profile, {recursive: true, force: true});
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(`browser test: ${error.stack || error}`);
+  process.exit(1);
+});

@@ -1,0 +1,50 @@
+// The runs that the browser test makes on the page and the native build makes as a script:
+// each step leaves the viewer at rest, and the picture it leaves is compared pixel for pixel.
+// A step's input is what the page is given and, beside it, the script lines that give the same.
+//   keys:  browser key names dispatched in one go, so the program finds them all in one poll
+//   press: one key pressed as a person does
+//   click: a mode pixel clicked with the mouse
+// A script's snapshot and mouse lines run at the first query that finds them at the head, so a
+// `polls 1` holds them back: a click until the pass of the key before it is over, a snapshot
+// until the command of the step has drawn.
+export const runs = [
+  {
+    name: 'cube-vga', model: 'cube', adapter: 'vga',
+    steps: [
+      {picture: 'title', script: ['polls 1']},
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+      {picture: 'turn', keys: ['d', 'Enter'], script: ['key d', 'type Enter']},
+      {picture: 'help', press: 'h', script: ['key h']},
+      // after Help the viewer draws frame after frame until a command: Enter leaves, Enter stops
+      {picture: 'after-help', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter', 'polls 1']},
+    ],
+    end: ['key Esc'],
+  },
+  {
+    name: 'triangles-vga', model: 'triangles', adapter: 'vga',
+    steps: [
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+      // the Hide button: lower row, eighth column of the bar
+      {picture: 'hide', click: [480, 34], script: ['polls 1', 'mouse 480 34', 'press', 'release', 'polls 1']},
+    ],
+    end: ['key Esc', 'key Esc'],
+  },
+  {
+    name: 'truss-ega', model: 'truss', adapter: 'ega',
+    steps: [
+      {picture: 'title', script: ['polls 1']},
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+      // the Help button: upper row, last column
+      {picture: 'help', click: [600, 8], script: ['polls 1', 'mouse 600 8', 'press', 'release', 'polls 1']},
+    ],
+    end: ['key Esc', 'key Esc'],
+  },
+];
+
+// The script of a run for PC_SCRIPT: each step's lines, then a snapshot of its picture.
+export function scriptOf(run) {
+  const lines = [];
+  for (const step of run.steps) lines.push(...step.script, `snap ${step.picture}.png`);
+  lines.push(...run.end);
+  return lines.join('\n') + '\n';
+}
