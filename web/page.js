@@ -36,8 +36,9 @@ function saveScreen(canvas) {
   }, 'image/png');
 }
 
-// One run of the program on a model's text; the previous run is ended first.
-async function start(name, text, adapter) {
+// One run of the program on a model's text; the previous run is ended first. An example is the
+// viewer's object.xxx, a file of the person's own is named to it as `morvex FILE`.
+async function start(name, text, adapter, own = false) {
   if (run) run.stopped = true;
   const old = document.getElementById('screen');
   const canvas = old.cloneNode(false);  // a fresh canvas: the old run's listeners stay with the old one
@@ -45,6 +46,7 @@ async function start(name, text, adapter) {
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   messages.textContent = '';
   current = {name, text, adapter};
+  const fileName = own ? name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '') || 'model' : 'object.xxx';
   const instance = {
     canvas,
     stopped: false,
@@ -52,8 +54,9 @@ async function start(name, text, adapter) {
     printErr: (line) => { if (!instance.stopped) say(line); },
     stdin: () => null,
     saveScreen: () => saveScreen(canvas),  // no terminal: a text-mode key wait reads the end of input, as Esc
+    arguments: own ? [fileName] : [],
     preRun: [(module) => {
-      module.FS.writeFile('/object.xxx', text);
+      module.FS.writeFile('/' + fileName, text);
       module.ENV.PC_ADAPTER = adapter;
     }],
     onExit: (status) => {
@@ -98,13 +101,13 @@ async function startOwn(file) {
   option.value = file.name;
   option.textContent = `${file.name} (yours)`;
   modelChoice.value = file.name;
-  await start(file.name, text, adapterChoice.value);
+  await start(file.name, text, adapterChoice.value, true);
   showAddress();
 }
 
 function startChosen() {
   if (ownModel && modelChoice.value === ownModel.name) {
-    start(ownModel.name, ownModel.text, adapterChoice.value).then(showAddress);
+    start(ownModel.name, ownModel.text, adapterChoice.value, true).then(showAddress);
   } else {
     startExample(modelChoice.value, adapterChoice.value);
   }

@@ -268,6 +268,8 @@ void hostPoll(Pc& pc) {
 
 void hostClose(Pc&) { present(true); }
 
+void hostSayWhyNoWindow(Pc&) {}  // the canvas is always there
+
 void hostSleep(Pc& pc, int milliseconds) {
     present(false);
     yieldToBrowser(pc, milliseconds);

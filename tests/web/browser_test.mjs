@@ -2,12 +2,12 @@
 // compared pixel for pixel with snapshots of the native viewer making the same steps.
 // Usage: node browser_test.mjs MORVEX-BINARY SITE-FOLDER WORK-FOLDER
 import {execFileSync} from 'node:child_process';
-import {copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 import {serve} from '../../web/serve.mjs';
-import {runs, scriptOf} from './steps.mjs';
+import {meshDrop, runs, scriptOf} from './steps.mjs';
 
 const [morvex, site, work] = process.argv.slice(2).map((argument) => resolve(argument));
 const examples = resolve(new URL('../../examples', import.meta.url).pathname);
@@ -92,6 +92,30 @@ async function give(page, step) {
   }
 }
 
+// A model file through the file picker, or dropped on the page as a file manager drops one.
+async function giveFile(page, how, path) {
+  await page.evaluate(() => { run.startedBefore = true; });
+  if (how.pick) {
+    const copy = join(work, how.pick);
+    copyFileSync(path, copy);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#file')]);
+    await chooser.accept([copy]);
+  } else {
+    await dropFile(page, how.drop, readFileSync(path, 'latin1'));
+  }
+  // a new run of the program, on its own canvas
+  await page.waitForFunction(() => run && !run.startedBefore && run._webIdlePolls, {timeout: waitMilliseconds});
+}
+
+async function dropFile(page, name, text) {
+  await page.evaluate((name, text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], name, {type: 'application/octet-stream'}));
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      document.getElementById('frame').dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, name, text);
+}
+
 async function main() {
   mkdirSync(work, {recursive: true});
   const folders = Object.fromEntries(runs.map((run) => [run.name, nativeSnapshots(run)]));
@@ -110,7 +134,14 @@ async function main() {
       const page = await browser.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(error.message));
-      await page.goto(`${address}?model=${run.model}&adapter=${run.adapter}`);
+      if (run.give) {
+        // The page starts on the cube; the model comes as a file of the person's own.
+        await page.goto(`${address}?adapter=${run.adapter}`);
+        await atRest(page);
+        await giveFile(page, run.give, join(examples, run.model, 'object.xxx'));
+      } else {
+        await page.goto(`${address}?model=${run.model}&adapter=${run.adapter}`);
+      }
       await atRest(page);  // the title screen waits for a key
       let events = 0;
       for (const step of run.steps) {
@@ -143,6 +174,23 @@ async function main() {
       }
       await page.close();
     }
+    // A mesh: refused on the page with the way out.
+    const page = await browser.newPage();
+    await page.goto(address);
+    await atRest(page);
+    await page.evaluate(() => { run.startedBefore = true; });
+    await dropFile(page, meshDrop.name, meshDrop.text);
+    const said = await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('messages').textContent),
+                                            {timeout: waitMilliseconds}, meshDrop.message.source).then(() => true, () => false);
+    const messages = await page.evaluate(() => document.getElementById('messages').textContent);
+    if (said) {
+      console.log(`ok   ${meshDrop.name} dropped: the page says ${JSON.stringify(messages.trim())}`);
+      ++passed;
+    } else {
+      console.log(`FAIL ${meshDrop.name} dropped: the page says ${JSON.stringify(messages)}`);
+      ++failed;
+    }
+    await page.close();
   } finally {
     await browser.close();
     server.close();

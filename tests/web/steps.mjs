@@ -39,7 +39,27 @@ export const runs = [
     ],
     end: ['key Esc', 'key Esc'],
   },
+  {
+    // a file of one's own, given through the file picker, then another dropped on the page
+    name: 'picked-file', model: 'truss', adapter: 'vga', give: {pick: 'my truss.xxx'},
+    steps: [
+      {picture: 'title', script: ['polls 1']},
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+    ],
+    end: ['key Esc'],
+  },
+  {
+    name: 'dropped-file', model: 'triangles', adapter: 'cga', give: {drop: 'dropped'},
+    steps: [
+      {picture: 'title', script: ['polls 1']},
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+    ],
+    end: ['key Esc'],
+  },
 ];
+
+// A mesh dropped on the page: the web build reads none, and says so on the page.
+export const meshDrop = {name: 'cube.obj', text: 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n', message: /reads no meshes/};
 
 // The script of a run for PC_SCRIPT: each step's lines, then a snapshot of its picture.
 export function scriptOf(run) {
