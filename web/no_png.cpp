@@ -1,7 +1,7 @@
 #include "pc/png.h"
 
-// The web build has no libpng: the page saves screens through its canvas, and a script's
-// snapshot, the one other writer, is not offered there.
+// PNG for the web build, which has no libpng: the page saves screens through its canvas, and
+// a script's snapshot, the one other writer, has no file to go to there.
 
 bool pngWriteIndexed(const std::string& path, const uint8_t*, int, int, bool, std::string& error) {
     error = "cannot write " + path + ": the web build writes no PNG files";
