@@ -13,6 +13,7 @@
 #include "pc/graphics.h"
 #include "pc/pc.h"
 #include "pc/png.h"
+#include "tests/golden_image.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -577,44 +578,6 @@ TEST_F(Graphics, FailedInitialisationTraces) {
     const std::string registrations = "registerbgidriver CGA\nregisterbgidriver EGAVGA\nregisterbgidriver HERC\n";
     EXPECT_EQ(readFile(path), registrations + "detectgraph -2 0\ninitgraph -2 0\ngraphresult -2\n" +
                                   registrations + "detectgraph 8 5\ninitgraph 8 5\ngraphresult -3\n");
-}
-
-// Compares the screen with a golden picture; on a mismatch the actual picture and a diff
-// (mismatching pixels light red) are written to the working directory.
-void expectGolden(const DisplayMemory& display, const std::string& name) {
-    std::string golden = std::string(SOURCE_DIR) + "/tests/golden/" + name + ".png", error;
-    int width = displayWidth(display), height = displayHeight(display);
-    bool twoColour = displayTwoColour(display);
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(pngWriteIndexed(golden, display.pixels, width, height, twoColour, error)) << error;
-        return;
-    }
-    Picture expected;
-    ASSERT_TRUE(pngRead(golden, expected, error)) << error << " (UPDATE_GOLDEN=1 writes it)";
-    std::vector<uint8_t> diff(size_t(width) * size_t(height), 0);
-    int mismatches = 0;
-    if (expected.width == width && expected.height == height) {
-        for (size_t i = 0; i < diff.size(); ++i) {
-            int colour = display.pixels[i] & 0x0F;
-            if (twoColour) colour = colour >= 2 ? 15 : 0;
-            const Rgb& want = expected.pixels[i];
-            const Rgb& got = standardPalette[colour];
-            if (want.r != got.r || want.g != got.g || want.b != got.b) {
-                diff[i] = 12;
-                ++mismatches;
-            } else if (colour != 0) {
-                diff[i] = 8;
-            }
-        }
-    } else {
-        mismatches = -1;
-    }
-    if (mismatches != 0) {
-        pngWriteIndexed(name + "-actual.png", display.pixels, width, height, twoColour, error);
-        pngWriteIndexed(name + "-diff.png", diff.data(), width, height, false, error);
-    }
-    EXPECT_EQ(mismatches, 0) << name << ": see " << name << "-actual.png and " << name << "-diff.png";
 }
 
 // A screen like the viewer's: buttons with labels, a frame, a filled triangle and lines.
