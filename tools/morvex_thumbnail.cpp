@@ -1,0 +1,204 @@
+// morvex-thumbnail: the first frame of a model or mesh as a small PNG, for file managers.
+// It runs morvex itself without a display, under a script that takes a snapshot of the first
+// frame, bounded in time (and, outside sanitizer builds, in memory).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/file_policy.h"
+#include "pc/png.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int failureStatus = 1, usageStatus = 2;
+constexpr int defaultSize = 128, largestSize = 1024;
+constexpr auto timeLimit = std::chrono::seconds(30);
+constexpr rlim_t memoryLimit = rlim_t{2} << 30;  // the importer's own bounds keep far below this
+// The drawing area of the viewer's VGA screen: inside the frame, below the button bar.
+constexpr int drawLeft = 1, drawTop = 48, drawRight = 638, drawBottom = 478;
+
+const char usageText[] =
+    "usage: morvex-thumbnail [-s SIZE] MODEL OUTPUT.png\n"
+    "\n"
+    "Draws the first frame of MODEL (a model file or a mesh that morvex opens) as a\n"
+    "PNG whose longer side is SIZE pixels (default 128, at most 1024), without a\n"
+    "display. A file that morvex cannot show gives no picture and status 1.\n";
+
+int fail(const std::string& message, int status = failureStatus) {
+    std::fprintf(stderr, "morvex-thumbnail: %s\n", message.c_str());
+    return status;
+}
+
+// morvex beside this program, or else the one on the PATH.
+std::string viewerProgram() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::filesystem::path beside = self.parent_path() / "morvex";
+        if (access(beside.c_str(), X_OK) == 0) return beside.string();
+    }
+    return "morvex";
+}
+
+// The machine's settings for a run without a display; the caller's own PC_ settings are dropped.
+std::vector<std::string> viewerEnvironment(const std::string& dir) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "PC_", 3) != 0 && std::strncmp(*entry, "windir=", 7) != 0 &&
+            std::strncmp(*entry, "WINDIR=", 7) != 0)
+            env.push_back(*entry);
+    for (const char* setting : {"PC_VIDEO=none", "PC_ADAPTER=vga", "PC_MOUSE=0"}) env.push_back(setting);
+    env.push_back("PC_SCRIPT=" + dir + "/script");
+    env.push_back("PC_DISPLAY=" + dir + "/display");
+    return env;
+}
+
+// Runs morvex on the model in dir; its exit status, or -1 when it had to be stopped.
+int runViewer(const std::string& model, const std::string& dir) {
+    std::string program = viewerProgram();
+    std::vector<std::string> envText = viewerEnvironment(dir);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        rlimit memory{memoryLimit, memoryLimit};
+        setrlimit(RLIMIT_AS, &memory);
+#endif
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) dup2(null, 0), dup2(null, 1);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{program.data(), const_cast<char*>(model.c_str()), nullptr};
+        std::vector<char*> envp;
+        for (std::string& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execvpe(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+uint8_t colourNumber(const Rgb& c) {
+    for (uint8_t i = 0; i < 16; ++i)
+        if (standardPalette[i].r == c.r && standardPalette[i].g == c.g && standardPalette[i].b == c.b) return i;
+    return 0;
+}
+
+int brightness(uint8_t colour) {
+    const Rgb& c = standardPalette[colour];
+    return 299 * c.r + 587 * c.g + 114 * c.b;
+}
+
+// The drawing area scaled down so its longer side is size; each pixel the brightest of its
+// block, so lines one pixel wide stay visible.
+std::vector<uint8_t> thumbnail(const Picture& screen, int size, int& width, int& height) {
+    int sourceWidth = drawRight - drawLeft + 1, sourceHeight = drawBottom - drawTop + 1;
+    width = size;
+    height = std::max(1, size * sourceHeight / sourceWidth);
+    std::vector<uint8_t> out(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int x0 = x * sourceWidth / width, x1 = std::max((x + 1) * sourceWidth / width, x0 + 1);
+            int y0 = y * sourceHeight / height, y1 = std::max((y + 1) * sourceHeight / height, y0 + 1);
+            x0 += drawLeft, x1 += drawLeft, y0 += drawTop, y1 += drawTop;
+            uint8_t best = 0;
+            for (int sy = y0; sy < y1 && sy < screen.height; ++sy)
+                for (int sx = x0; sx < x1 && sx < screen.width; ++sx) {
+                    uint8_t colour = colourNumber(screen.pixels[static_cast<size_t>(sy) * screen.width + sx]);
+                    if (brightness(colour) > brightness(best)) best = colour;
+                }
+            out[static_cast<size_t>(y) * width + x] = best;
+        }
+    return out;
+}
+
+int makeThumbnail(int argc, char** argv) {
+    int size = defaultSize;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (arg == "-s") {
+            char* end = nullptr;
+            long value = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+            if (!end || *end != '\0' || value < 1 || value > largestSize)
+                return fail("-s takes a size from 1 to " + std::to_string(largestSize), usageStatus);
+            size = static_cast<int>(value);
+        } else if (!arg.empty() && arg[0] == '-') {
+            return fail("unknown option " + arg + " (see --help)", usageStatus);
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2) return fail("a model and an output file are needed (see --help)", usageStatus);
+    std::error_code error;
+    std::string model = std::filesystem::absolute(files[0], error).string();
+    std::string output = std::filesystem::absolute(files[1], error).string();
+
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/morvex-thumbnail-XXXXXX";
+    std::vector<char> dirName(pattern.begin(), pattern.end());
+    dirName.push_back('\0');
+    if (!mkdtemp(dirName.data())) return fail(std::string("no temporary folder: ") + std::strerror(errno));
+    std::string dir = dirName.data();
+
+    std::string reason;
+    int status = failureStatus;
+    if (!writeFileWhole(dir + "/script", "key Enter\nsnap frame.png\nkey Esc\n", reason)) {
+        status = fail("cannot prepare the run: " + reason);
+    } else if (int viewer = runViewer(model, dir); viewer != 0) {
+        status = fail("morvex cannot show " + shownPath(files[0]) +
+                      (viewer < 0 ? " within its time and memory" : " (status " + std::to_string(viewer) + ")"));
+    } else {
+        Picture screen;
+        int width = 0, height = 0;
+        if (!pngRead(dir + "/frame.png", screen, reason)) {
+            status = fail("no first frame of " + shownPath(files[0]) + ": " + reason);
+        } else {
+            std::vector<uint8_t> small = thumbnail(screen, size, width, height);
+            status = pngWriteIndexed(output, small.data(), width, height, false, reason) ? 0 : fail(reason);
+        }
+    }
+    std::filesystem::remove_all(dir, error);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return makeThumbnail(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
+}
