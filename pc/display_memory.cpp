@@ -153,7 +153,7 @@ enum class Created { ok, lostRace, failed };
 
 Created createFresh(const std::string& path, int& fdOut, std::string& error) {
     if (amongDevices(path)) {
-        error = "does not exist, and no file is made among the devices under /dev";
+        error = "lies among the devices under /dev, where no file is made";
         return Created::failed;
     }
     std::string temporary = path + ".new-XXXXXX";

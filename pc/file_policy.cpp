@@ -62,7 +62,7 @@ WriteOpening refusalForKind(const struct stat& info) {
 
 WriteOpening createExclusively(const std::string& path, const WriteRules& rules, bool& raced) {
     raced = false;
-    if (amongDevices(path)) return refusal(ENOENT, "does not exist, and no file is made among the devices under /dev");
+    if (amongDevices(path)) return refusal(ENOENT, "lies among the devices under /dev, where no file is made");
     // O_EXCL never follows a link, so nothing is made anywhere but at the path itself.
     int fd = open(path.c_str(), writeFlags | O_CREAT | O_EXCL | O_NOFOLLOW, rules.mode);
     if (fd >= 0) return opened(fd, false, true);
