@@ -226,6 +226,9 @@ TEST(ModelLoader, ReadingTheFileGivesWhatReadingItsTextGives) {
         paddedTo(block - 5, head, "1, 1, 1e+5\r\n1, 0, 50\r\n1, 2\r\n"),
         paddedTo(block - 4, head, "1, 1, 1.5e\r\n1, 0, 50\r\n1, 2\r\n"),
         paddedTo(2 * block + 7, head, nodes + "1, 2\r\n"),
+        // a number that starts a block and runs to the file's end
+        "110",
+        paddedTo(block, head + nodes + "1,", "2"),
     };
     const std::string path = makeTempDir("file-read") + "/object.xxx";
     for (const std::string& text : cases) {

@@ -125,12 +125,12 @@ bool readSign(Scanner& s) {
 bool readDigits(Scanner& s, int base, bool negative, int16_t& out) {
     constexpr int64_t ceiling = 1 << 20;  // far beyond 16 bits, and no overflow however long the digits run
     int64_t value = 0;
-    size_t start = s.pos;
+    size_t digits = 0;  // counted, not measured by pos: a refill moves pos back to the window's start
     while (!atEnd(s) && digitValue(peek(s)) < base) {
         value = std::min(value * base + digitValue(peek(s)), ceiling);
-        ++s.pos;
+        ++s.pos, ++digits;
     }
-    if (s.pos == start) return false;
+    if (digits == 0) return false;
     if (negative) value = -value;
     int64_t stored = std::clamp<int64_t>(value, INT16_MIN, INT16_MAX);
     if (stored != value) ++s.clamped;
