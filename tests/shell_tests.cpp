@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tests/test_support.h"
+#include "tests/viewer_run.h"
 #include "viewer/shell/model_loader.h"
 
 namespace {
@@ -89,6 +90,62 @@ TEST(ViewerStartup, ShowsWhatItCanOfABadModelAndSaysWhatWasLeftOut) {
     int lines = 0;
     for (size_t at = frame.find("\nline "); at != std::string::npos; at = frame.find("\nline ", at + 1)) ++lines;
     EXPECT_EQ(lines, 2) << frame;
+}
+
+TEST(MainLoop, RedrawStopsAfterStopAndSmoothButGoesOnAfterHelp) {
+    // Frames show as the frame delay "delay 5"; passes are counted by the script's key tests.
+    struct Case {
+        const char* name;
+        const char* script;
+        long frames;
+    };
+    const Case cases[] = {
+        // two passes before Enter is read, then none
+        {"stop", "key Space\nkey Enter\npolls 3\nkey Esc\n", 2},
+        {"smooth", "key Space\nkey Enter\nkey m\npolls 2\nkey Esc\n", 2},
+        // after Help every pass draws: the three polls, the pass that feeds Esc and the one that reads it
+        {"help", "key Space\nkey Enter\nkey h\nkey Up\npolls 3\nkey Esc\n", 2 + 5},
+    };
+    for (const Case& c : cases) {
+        ViewerRun run = runViewerScript(std::string("redraw-") + c.name, c.script);
+        EXPECT_EQ(run.result.status, 0) << c.name << ": " << run.result.err;
+        EXPECT_EQ(countLines(run.trace, "delay 5"), c.frames) << c.name;
+    }
+}
+
+TEST(MainLoop, LettersWorkInEitherCaseAndPairedKeysAlike) {
+    const std::pair<const char*, const char*> pairs[] = {{"a", "A"}, {"d", "D"}, {"+", "="}, {"-", "_"}};
+    for (auto [one, other] : pairs) {
+        const auto script = [](const char* key) { return std::string("key Space\nkey Enter\nkey ") + key + "\npolls 2\nkey Esc\n"; };
+        ViewerRun first = runViewerScript(std::string("case-") + one, script(one));
+        ViewerRun second = runViewerScript("case-other", script(other));
+        ViewerRun unmapped = runViewerScript("case-unmapped", script("b"));
+        EXPECT_EQ(first.trace, second.trace) << one << " and " << other;
+        EXPECT_NE(first.trace, unmapped.trace) << one;
+    }
+}
+
+TEST(MainLoop, AKeyOverridesAClickOfTheSamePassAndAClickGivesOneCommand) {
+    // A click on Help together with + : the help page is not shown, the delay number is.
+    ViewerRun both = runViewerScript("key-and-click", "key Space\nkey Enter\nmouse 606 10\ntype +\npress\nrelease\npolls 1\nkey Esc\n");
+    EXPECT_EQ(both.result.status, 0) << both.result.err;
+    EXPECT_EQ(countLines(both.trace, "rectangle 576 1 639 21"), 1 + 7) << "drawn by the bar, then the flash";
+    EXPECT_TRUE(contains(both.trace, "outtextxy 1 1 \"0\""));
+    EXPECT_FALSE(std::any_of(both.trace.begin(), both.trace.end(),
+                             [](const std::string& l) { return startsWith(l, "outtextxy 5 10 "); }));
+
+    // One click on Speed-: one flash, one step of the delay.
+    ViewerRun click = runViewerScript("one-click", "key Space\nkey Enter\nmouse 540 10\npress\nrelease\npolls 2\nkey Esc\n");
+    EXPECT_EQ(click.result.status, 0) << click.result.err;
+    EXPECT_EQ(countLines(click.trace, "delay 50"), 7);
+    EXPECT_TRUE(contains(click.trace, "outtextxy 1 1 \"10\""));
+    EXPECT_FALSE(contains(click.trace, "outtextxy 1 1 \"15\""));
+
+    // A press in the picture stops the model, which spins from start-up, without a flash.
+    ViewerRun below = runViewerScript("click-below", "key Space\nmouse 300 300\npress\nrelease\npolls 2\nkey Esc\n");
+    EXPECT_EQ(below.result.status, 0) << below.result.err;
+    EXPECT_EQ(countLines(below.trace, "delay 50"), 0);
+    EXPECT_EQ(countLines(below.trace, "delay 5"), 1) << "only the frame of the pass of the press";
 }
 
 TEST(ExampleModels, CommittedFilesAreWhatTheGeneratorWrites) {
