@@ -30,7 +30,7 @@ constexpr const char* usage =
     "            sheet, OUTPUT-1.png, OUTPUT-2.png, ...; a PNG without it is one strip\n"
     "            of the 8-inch print line, as long as the print (up to 45 inches)\n"
     "  --paper   the page as it looks: 360 x 360 dpi, round dots 1/72 inch across\n"
-    "            (without it: one dot a dot place, 120 dpi across, 72 dpi down)\n"
+    "            (without it: one pixel a dot place, 120 dpi across, 72 dpi down)\n"
     "  --help    this text\n"
     "\n"
     "Black is ink, white is paper.\n";
@@ -69,7 +69,7 @@ void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, 
     if (stream.dotsOffPage)
         std::fprintf(stderr, "escp-render: %s: %llu dots fall beyond the 8-inch print line or %s and are not shown\n",
                      shownPath(capture).c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
-                     strip ? "45 inches of paper" : "the paper kept (the sheet, 1000 sheets)");
+                     strip ? "45 inches of paper" : "a cut sheet's edge or the 1000th sheet");
     if (stream.dots == 0)
         std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
 }

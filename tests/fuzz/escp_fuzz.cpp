@@ -13,6 +13,15 @@ int fuzzEscp(const uint8_t* data, size_t size) {
     escpGridPicture(page);
     // The paper picture is 15 times the grid; a short page keeps each run quick.
     if (page.height <= 64) escpPaperPicture(page);
+    // The same stream cut into sheets: each page is a whole sheet, numbered in turn.
+    const EscpPaper& sheet = escpSheets[size % 3];
+    EscpStream stream;
+    escpStartBytes(stream, data, size, sheet);
+    EscpPage sheetPage;
+    for (int number = 1; escpNextPage(stream, sheetPage); ++number)
+        if (sheetPage.number != number || number > escpMaxPages || sheetPage.width != sheet.columns ||
+            sheetPage.height != sheet.rows || sheetPage.cells.size() != size_t(sheet.columns) * size_t(sheet.rows))
+            __builtin_trap();
     return 0;
 }
 
