@@ -255,4 +255,68 @@ TEST(Recording, RecordLinesAreCheckedAndRunLikeSnap) {
     }
 }
 
+// A picture of colour numbers drawn by a rule, written as a PNG for pc-display load.
+void writePicture(const std::string& path, int width, int height, uint8_t (*colourAt)(int x, int y)) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[size_t(y) * size_t(width) + size_t(x)] = colourAt(x, y);
+    std::string error;
+    ASSERT_TRUE(pngWriteIndexed(path, pixels.data(), width, height, false, error)) << error;
+}
+
+// Reads the recording until its last frame shows the picture; every read on the way must be a
+// whole GIF. The difference that remains, or "".
+std::string waitForLastFrame(const std::string& path, const std::string& picture) {
+    std::string difference = "no recording";
+    for (int tries = 0; tries < 1200 && !difference.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (readFile(path).empty()) continue;  // not created yet
+        Gif gif = readGif(path);
+        EXPECT_TRUE(gif.ok) << "while recording: " << gif.error;
+        if (gif.ok && !gif.frames.empty()) difference = differenceFromSnap(gif, gif.frames.back(), picture);
+    }
+    return difference;
+}
+
+TEST(Recording, PcDisplayRecordsWhatAnotherProgramDrawsUntilInterrupted) {
+    const std::string dir = makeTempDir("recorder-pc-display");
+    const std::string tool = std::string(TOOLS_DIR) + "/pc-display";
+    const Env env = {{"PC_DISPLAY", dir + "/display"}, {"PC_VIDEO", "none"}};
+    writePicture(dir + "/red.png", 640, 480, [](int, int) -> uint8_t { return 4; });
+    writePicture(dir + "/bars.png", 640, 480, [](int x, int) -> uint8_t { return uint8_t(x / 40); });
+    writePicture(dir + "/ega.png", 640, 350, [](int, int y) -> uint8_t { return uint8_t(y / 25 + 1); });
+    auto load = [&](const std::string& picture, const std::string& mode) {
+        RunResult run = runProgram(tool, {"load", picture, "--mode", mode}, dir, env);
+        EXPECT_EQ(run.status, 0) << run.err;
+    };
+    load("red.png", "12");
+    pid_t pid = startProgram({tool, "record", "r.gif"}, dir, env, dir + "/record");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitForLastFrame(dir + "/r.gif", dir + "/red.png"), "") << "the screen as it is";
+    load("bars.png", "12");
+    EXPECT_EQ(waitForLastFrame(dir + "/r.gif", dir + "/bars.png"), "");
+    load("ega.png", "9");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+    EXPECT_EQ(waitForEnd(pid, std::chrono::seconds(60)), 0) << readFile(dir + "/record-stderr.txt");
+    stopProgram(pid);
+
+    Gif gif = readGif(dir + "/r.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_GE(gif.frames.size(), size_t(3));
+    EXPECT_EQ(differenceFromSnap(gif, gif.frames[0], dir + "/red.png"), "");
+    // The EGA picture at the top left of the VGA-sized screen, black below it.
+    const GifFrame& last = gif.frames.back();
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 13) {
+            const Rgb expected = y < 350 ? standardPalette[y / 25 + 1] : Rgb{0, 0, 0};
+            ASSERT_TRUE(sameRgb(last.screen[size_t(y) * 640 + size_t(x)], expected)) << x << "," << y;
+        }
+
+    // With --seconds it ends by itself.
+    RunResult timed = runProgram(tool, {"record", "t.gif", "--seconds", "1"}, dir, env);
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_TRUE(readGif(dir + "/t.gif").ok);
+}
+
 }  // namespace

@@ -1,17 +1,25 @@
-// pc-display: puts a PNG on the machine's display, saves the display as a PNG, shows it in a window.
+// pc-display: puts a PNG on the machine's display, saves the display as a PNG, shows it in a window,
+// records it as an animated GIF.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/console.h"
 #include "pc/display_memory.h"
+#include "pc/file_policy.h"
 #include "pc/host/host.h"
 #include "pc/pc.h"
 #include "pc/png.h"
+#include "pc/recorder.h"
 
 namespace {
 
@@ -19,14 +27,18 @@ constexpr const char* usage =
     "Usage: pc-display load PICTURE.png [--mode N] [--mono] [--fit] [--negative]\n"
     "       pc-display save OUTPUT.png\n"
     "       pc-display show\n"
+    "       pc-display record OUTPUT.gif [--seconds N]\n"
     "Puts a picture on the display of the emulated PC (the PC_DISPLAY file), takes it off\n"
-    "again, or shows the display in a window that follows its changes.\n"
+    "again, shows the display in a window that follows its changes, or records it.\n"
     "\n"
     "  load    switches the display to mode N and draws the picture at the top left,\n"
     "          cropped or padded with black; colours become the nearest of the 16\n"
     "          palette colours, or black and white (0 and 15) in the two-colour modes\n"
     "  save    writes the display as it is shown, one pixel a pixel\n"
     "  show    opens a window on the display; Esc, q or closing the window ends it\n"
+    "  record  writes what the programs draw on the display as an animated GIF, live,\n"
+    "          until Ctrl+C, q or N seconds (morvex and volmark record themselves\n"
+    "          with PC_RECORD=FILE.gif)\n"
     "\n"
     "  --mode N  the display mode as volmark names it (default 12):\n"
     "              3  Hercules 720x348, two colours\n"
@@ -37,6 +49,7 @@ constexpr const char* usage =
     "  --fit     scale the picture to fit the screen, keeping its proportions\n"
     "  --negative  light and dark exchanged: colour 15 prints as solid ink, so a\n"
     "            picture with a white background prints as people expect\n"
+    "  --seconds N  end the recording after N seconds (1 to 86400)\n"
     "  --help    this text\n";
 
 // The printer's mode numbers and the display memory modes they stand for.
@@ -163,6 +176,43 @@ int saveDisplay(Pc& pc, const std::string& path) {
     return 0;
 }
 
+volatile sig_atomic_t recordingInterrupted = 0;
+
+void interruptRecording(int) { recordingInterrupted = 1; }
+
+constexpr int longestRecordingSeconds = 86400;
+constexpr auto recordingPollInterval = std::chrono::milliseconds(5);
+
+bool parseSeconds(const std::string& text, int& seconds) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    seconds = std::stoi(text);
+    return seconds >= 1 && seconds <= longestRecordingSeconds;
+}
+
+// Follows the display until Ctrl+C (or a TERM), q or Esc on the terminal, or the time is up.
+int recordDisplay(Pc& pc, const std::string& path, int seconds) {
+    const bool fromTerminal = isatty(STDIN_FILENO) == 1;
+    consoleStart(pc);  // raw keys, so q needs no Enter; the terminal comes back at the end
+    signal(SIGINT, interruptRecording);
+    signal(SIGTERM, interruptRecording);
+    std::string error;
+    if (!recorderStart(pc, path, RecordStart::fromNow, error))
+        fail(pc, "cannot write the recording \"" + shownPath(path) + "\": " + error);
+    if (fromTerminal) std::fprintf(stderr, "pc-display: recording to %s; Ctrl+C or q ends it\n", shownPath(path).c_str());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : longestRecordingSeconds);
+    bool done = false;
+    while (!done && !recordingInterrupted && std::chrono::steady_clock::now() < end) {
+        recorderWait(pc, 0);
+        while (!done && consoleKeyTest(pc)) {
+            int code = consoleKeyRead(pc);
+            done = code == 'q' || code == 'Q' || code == 27;
+        }
+        std::this_thread::sleep_for(recordingPollInterval);
+    }
+    if (!recorderStop(pc, error)) fail(pc, error);
+    return 0;
+}
+
 int showDisplay(Pc& pc) {
     if (pc.settings.video == VideoOut::none) fail(pc, "show needs a window, and PC_VIDEO is none");
     std::string error;
@@ -179,10 +229,11 @@ int runPcDisplay(int argc, char** argv) {
             std::fputs(usage, stdout);
             return 0;
         }
-    if (arguments.empty()) return usageError("expected a command: load, save or show");
+    if (arguments.empty()) return usageError("expected a command: load, save, show or record");
     const std::string command = arguments[0];
 
     LoadOptions load;
+    int recordSeconds = 0;  // 0: until Ctrl+C or q
     std::vector<std::string> files;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -196,18 +247,23 @@ int runPcDisplay(int argc, char** argv) {
             load.fit = true;
         } else if (command == "load" && argument == "--negative") {
             load.negative = true;
+        } else if (command == "record" && argument == "--seconds") {
+            if (i + 1 >= arguments.size() || !parseSeconds(arguments[i + 1], recordSeconds))
+                return usageError("--seconds takes a whole number of seconds from 1 to 86400");
+            ++i;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usageError("unknown option " + argument + " for " + command);
         } else {
             files.push_back(argument);
         }
     }
-    if (command != "load" && command != "save" && command != "show")
-        return usageError("unknown command " + command + ": expected load, save or show");
+    if (command != "load" && command != "save" && command != "show" && command != "record")
+        return usageError("unknown command " + command + ": expected load, save, show or record");
     size_t filesWanted = command == "show" ? 0 : 1;
     if (files.size() != filesWanted)
         return usageError(command == "show" ? "show takes no file"
-                                            : command + " takes one file, " + (command == "load" ? "a PNG" : "the output PNG"));
+                                            : command + " takes one file, " + (command == "load" ? "a PNG" :
+                                                                               command == "save" ? "the output PNG" : "the output GIF"));
 
     Pc pc;
     pcStart(pc, "pc-display", ProgramKind::tool);
@@ -217,6 +273,8 @@ int runPcDisplay(int argc, char** argv) {
         status = loadPicture(pc, load);
     } else if (command == "save") {
         status = saveDisplay(pc, files[0]);
+    } else if (command == "record") {
+        status = recordDisplay(pc, files[0], recordSeconds);
     } else {
         status = showDisplay(pc);
     }
