@@ -361,7 +361,7 @@ TEST(PcDisplay, BadInputIsAClearErrorAndLeavesTheDisplayAlone) {
         {{"load", "good.png", "--mode"}, 2, "3, 9, 10 or 12"},
         {{"load"}, 2, "load"},
         {{"paint", "good.png"}, 2, "paint"},
-        {{}, 2, "load, save or show"},
+        {{}, 2, "load, save, show or record"},
         {{"save"}, 2, "save"},
         {{"save", dir + "/no/such/dir/out.png"}, 1, "out.png"},
         {{"show", "extra"}, 2, "show"},
