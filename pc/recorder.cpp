@@ -159,9 +159,13 @@ uint8_t screenColour(const DisplayMemory& display, int width, int height, bool t
 Bounds changedBounds(const Recording& recording, const DisplayMemory& display) {
     const int width = displayWidth(display), height = displayHeight(display);
     const bool twoColour = displayTwoColour(display);
+    // Display memory holds colour numbers 0 to 15 as they are shown, in the usual case: whole rows compare at once.
+    const bool storedAsShown = !twoColour && width == recording.width && height == recording.height;
     Bounds bounds{recording.width, recording.height, -1, -1};
     for (int y = 0; y < recording.height; ++y) {
         const uint8_t* shownRow = recording.shown.data() + size_t(y) * size_t(recording.width);
+        if (storedAsShown && std::memcmp(shownRow, display.pixels + size_t(y) * size_t(width), size_t(width)) == 0)
+            continue;
         int first = -1, last = -1;
         for (int x = 0; x < recording.width; ++x)
             if (screenColour(display, width, height, twoColour, x, y) != shownRow[x]) {

@@ -319,4 +319,17 @@ TEST(Recording, PcDisplayRecordsWhatAnotherProgramDrawsUntilInterrupted) {
     EXPECT_TRUE(readGif(dir + "/t.gif").ok);
 }
 
+TEST(Recording, TheReadmesPicturesAreWhatTheirScriptMakesNow) {
+    const std::string dir = makeTempDir("recorder-pictures");
+    RunResult run = runProgram(std::string(SOURCE_DIR) + "/scripts/make-pictures", {}, dir,
+                               {{"MORVEX", MORVEX_BIN}, {"PICTURES", dir}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"truss-turning.gif", "triangles-hide.gif"}) {
+        const std::string made = readFile(dir + "/" + name);
+        EXPECT_FALSE(made.empty()) << name;
+        EXPECT_TRUE(made == readFile(std::string(SOURCE_DIR) + "/docs/pictures/" + name))
+            << name << " differs from what the viewer draws now: run scripts/make-pictures and commit docs/pictures";
+    }
+}
+
 }  // namespace
