@@ -1,7 +1,11 @@
 // Printed pages: escp-render's sheets as PDF and PNG, checked by rendering the PDF back with
 // poppler; pictures loaded in negative; large inputs within a memory limit.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/display_memory.h"
@@ -558,6 +563,128 @@ TEST(WithinMemory, ALongCaptureRendersPageByPageInASmallMemory) {
                     render.seconds);
     }
     EXPECT_EQ(pageSizes(dir, "long.pdf").size(), 31u);
+}
+
+// ---- printing through CUPS: a private cupsd with a raw queue to a socket the test reads ----
+
+// A TCP socket on 127.0.0.1 at a port the kernel picks, listening; its port in port.
+int listenOnLoopback(int& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool connectsTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return connected;
+}
+
+// The printer behind the queue: takes one connection at a time, each job's bytes to its end.
+std::vector<std::string> receiveJobs(int listener, int jobs) {
+    std::vector<std::string> received;
+    for (int job = 0; job < jobs; ++job) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (poll(&waiting, 1, 120000) != 1) break;
+        int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) break;
+        std::string bytes;
+        char buffer[65536];
+        for (;;) {
+            pollfd reading{connection, POLLIN, 0};
+            if (poll(&reading, 1, 60000) != 1) break;
+            ssize_t got = read(connection, buffer, sizeof buffer);
+            if (got <= 0) break;
+            bytes.append(buffer, size_t(got));
+        }
+        close(connection);
+        received.push_back(bytes);
+    }
+    return received;
+}
+
+class PrintingThroughCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTempDir("cups");
+        for (const char* folder : {"etc", "spool", "cache", "state", "tmp", "log"})
+            std::filesystem::create_directory(dir + "/" + folder);
+        int probe = listenOnLoopback(cupsPort);
+        ASSERT_GE(probe, 0);
+        close(probe);  // the port for cupsd; nothing else on this machine asked for it meanwhile, as a rule
+        writeFile(dir + "/etc/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(cupsPort) + "\n" +
+                                               "LogLevel info\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
+                                               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                               "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                               "  </Limit>\n</Policy>\nDefaultPolicy default\n");
+        std::string files;
+        for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
+                 {"ServerRoot", "etc"}, {"RequestRoot", "spool"}, {"CacheDir", "cache"}, {"StateDir", "state"},
+                 {"TempDir", "tmp"}, {"ErrorLog", "log/error_log"}, {"AccessLog", "log/access_log"},
+                 {"PageLog", "log/page_log"}})
+            files += name + " " + dir + "/" + folder + "\n";
+        writeFile(dir + "/etc/cups-files.conf",
+                  files + "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nFileDevice No\nSandboxing Relaxed\n");
+        ASSERT_TRUE(std::filesystem::exists("/usr/sbin/cupsd")) << "cupsd is not installed (Debian package cups)";
+        cupsd = startProgram({"/usr/sbin/cupsd", "-f", "-c", dir + "/etc/cupsd.conf", "-s", dir + "/etc/cups-files.conf"},
+                             dir, {}, "cupsd");
+        for (int attempt = 0; attempt < 300 && !connectsTo(cupsPort); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(connectsTo(cupsPort)) << readFile(dir + "/cupsd-stderr.txt") << readFile(dir + "/log/error_log");
+    }
+    void TearDown() override { stopProgram(cupsd); }
+
+    std::string server() const { return "127.0.0.1:" + std::to_string(cupsPort); }
+
+    std::string dir;
+    int cupsPort = 0;
+    pid_t cupsd = -1;
+};
+
+TEST_F(PrintingThroughCups, ARawQueueGetsTheCaptureAndThePdfUnchanged) {
+    int printerPort = 0;
+    int printer = listenOnLoopback(printerPort);
+    ASSERT_GE(printer, 0);
+    RunResult queue = run("/usr/sbin/lpadmin", {"-h", server(), "-p", "escp", "-E", "-v",
+                                                "socket://127.0.0.1:" + std::to_string(printerPort), "-m", "raw"}, dir);
+    ASSERT_EQ(queue.status, 0) << queue.err << readFile(dir + "/log/error_log");
+
+    std::vector<uint8_t> colours(640 * 480);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = uint8_t(i % 640 / 40);
+    ASSERT_EQ(printPicture(dir, colours, 640, 480, "12"), "");
+    ASSERT_EQ(run(escpRender, {"capture", "page.pdf"}, dir).status, 0);
+
+    std::vector<std::string> received;
+    std::thread reader([&] { received = receiveJobs(printer, 2); });
+    RunResult raw = run("/usr/bin/lp", {"-h", server(), "-d", "escp", "-o", "raw", "capture"}, dir);
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    // One job after the other, so the printer's connections come in their order.
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        RunResult waiting = run("/usr/bin/lpstat", {"-h", server(), "-o", "escp"}, dir);
+        if (waiting.out.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    RunResult pdf = run("/usr/bin/lp", {"-h", server(), "-d", "escp", "page.pdf"}, dir);
+    EXPECT_EQ(pdf.status, 0) << pdf.err;
+    reader.join();
+    close(printer);
+    ASSERT_EQ(received.size(), 2u) << readFile(dir + "/log/error_log");
+    EXPECT_TRUE(received[0] == readFile(dir + "/capture")) << "the capture arrived as " << received[0].size() << " bytes";
+    EXPECT_TRUE(received[1] == readFile(dir + "/page.pdf")) << "the PDF arrived as " << received[1].size() << " bytes";
 }
 
 }  // namespace
