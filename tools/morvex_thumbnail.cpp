@@ -27,6 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr int failureStatus = 1, usageStatus = 2;
+constexpr int notStarted = 127;  // the status of a child whose exec failed, as the shell has it
 constexpr int defaultSize = 128, largestSize = 1024;
 constexpr auto timeLimit = std::chrono::seconds(30);
 constexpr rlim_t memoryLimit = rlim_t{2} << 30;  // the importer's own bounds keep far below this
@@ -82,13 +83,13 @@ int runViewer(const std::string& model, const std::string& dir) {
 #endif
         int null = open("/dev/null", O_RDWR);
         if (null >= 0) dup2(null, 0), dup2(null, 1);
-        if (chdir(dir.c_str()) != 0) _exit(127);
+        if (chdir(dir.c_str()) != 0) _exit(notStarted);
         std::vector<char*> argv{program.data(), const_cast<char*>(model.c_str()), nullptr};
         std::vector<char*> envp;
         for (std::string& e : envText) envp.push_back(e.data());
         envp.push_back(nullptr);
         execvpe(program.c_str(), argv.data(), envp.data());
-        _exit(127);
+        _exit(notStarted);
     }
     auto deadline = std::chrono::steady_clock::now() + timeLimit;
     for (;;) {
@@ -116,21 +117,40 @@ int brightness(uint8_t colour) {
     return 299 * c.r + 587 * c.g + 114 * c.b;
 }
 
-// The drawing area scaled down so its longer side is size; each pixel the brightest of its
-// block, so lines one pixel wide stay visible.
-std::vector<uint8_t> thumbnail(const Picture& screen, int size, int& width, int& height) {
-    int sourceWidth = drawRight - drawLeft + 1, sourceHeight = drawBottom - drawTop + 1;
-    width = size;
-    height = std::max(1, size * sourceHeight / sourceWidth);
+struct Area {
+    int left, top, right, bottom;  // inclusive
+};
+
+// The part of the drawing area that the model covers, with a margin, or the whole area when
+// nothing is drawn; so a small model still fills its thumbnail.
+Area modelArea(const Picture& screen) {
+    Area area{drawRight, drawBottom, drawLeft, drawTop};
+    for (int y = drawTop; y <= drawBottom && y < screen.height; ++y)
+        for (int x = drawLeft; x <= drawRight && x < screen.width; ++x) {
+            const Rgb& c = screen.pixels[static_cast<size_t>(y) * screen.width + x];
+            if (c.r + c.g + c.b == 0) continue;
+            area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x), std::max(area.bottom, y)};
+        }
+    if (area.left > area.right) return {drawLeft, drawTop, drawRight, drawBottom};
+    int margin = std::max(area.right - area.left, area.bottom - area.top) / 20 + 1;
+    return {std::max(drawLeft, area.left - margin), std::max(drawTop, area.top - margin),
+            std::min(drawRight, area.right + margin), std::min(drawBottom, area.bottom + margin)};
+}
+
+// The area scaled so its longer side is size; each pixel the brightest of the screen pixels
+// it covers, so lines one pixel wide stay visible.
+std::vector<uint8_t> thumbnail(const Picture& screen, const Area& area, int size, int& width, int& height) {
+    int sourceWidth = area.right - area.left + 1, sourceHeight = area.bottom - area.top + 1;
+    width = sourceWidth >= sourceHeight ? size : std::max(1, size * sourceWidth / sourceHeight);
+    height = sourceWidth >= sourceHeight ? std::max(1, size * sourceHeight / sourceWidth) : size;
     std::vector<uint8_t> out(static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             int x0 = x * sourceWidth / width, x1 = std::max((x + 1) * sourceWidth / width, x0 + 1);
             int y0 = y * sourceHeight / height, y1 = std::max((y + 1) * sourceHeight / height, y0 + 1);
-            x0 += drawLeft, x1 += drawLeft, y0 += drawTop, y1 += drawTop;
             uint8_t best = 0;
-            for (int sy = y0; sy < y1 && sy < screen.height; ++sy)
-                for (int sx = x0; sx < x1 && sx < screen.width; ++sx) {
+            for (int sy = area.top + y0; sy < area.top + y1 && sy < screen.height; ++sy)
+                for (int sx = area.left + x0; sx < area.left + x1 && sx < screen.width; ++sx) {
                     uint8_t colour = colourNumber(screen.pixels[static_cast<size_t>(sy) * screen.width + sx]);
                     if (brightness(colour) > brightness(best)) best = colour;
                 }
@@ -176,7 +196,9 @@ int makeThumbnail(int argc, char** argv) {
     int status = failureStatus;
     if (!writeFileWhole(dir + "/script", "key Enter\nsnap frame.png\nkey Esc\n", reason)) {
         status = fail("cannot prepare the run: " + reason);
-    } else if (int viewer = runViewer(model, dir); viewer != 0) {
+    } else if (int viewer = runViewer(model, dir); viewer == notStarted) {
+        status = fail("cannot run morvex: it is neither beside this program nor on the PATH");
+    } else if (viewer != 0) {
         status = fail("morvex cannot show " + shownPath(files[0]) +
                       (viewer < 0 ? " within its time and memory" : " (status " + std::to_string(viewer) + ")"));
     } else {
@@ -185,7 +207,7 @@ int makeThumbnail(int argc, char** argv) {
         if (!pngRead(dir + "/frame.png", screen, reason)) {
             status = fail("no first frame of " + shownPath(files[0]) + ": " + reason);
         } else {
-            std::vector<uint8_t> small = thumbnail(screen, size, width, height);
+            std::vector<uint8_t> small = thumbnail(screen, modelArea(screen), size, width, height);
             status = pngWriteIndexed(output, small.data(), width, height, false, reason) ? 0 : fail(reason);
         }
     }
