@@ -1,4 +1,5 @@
-// The share of a core that a program polling the window uses, idle and while it draws.
+// The share of a core (the window thread included) that a viewer polling the window uses,
+// at rest and while it draws.
 // Needs a display (DISPLAY, e.g. under xvfb-run); without one SDL's offscreen driver stands in,
 // which leaves out what the X server's side costs.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "pc/console.h"
+#include "pc/graphics.h"
 #include "pc/pc.h"
 
 namespace {
@@ -19,44 +22,52 @@ double processSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// range(0): 0 polls without drawing, 1 changes a pixel before every poll.
+// The viewer's idle pass, as its main loop makes it: a button read, then a key test.
+// range(0): 0 draws nothing (at rest: the title, after Stop), 1 changes a pixel before every pass.
 void pollingWithTheWindowOpen(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0') setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Pc pc;
     pc.programName = "window_bench";
+    pc.kind = ProgramKind::viewer;
+    pc.settings.video = VideoOut::window;
+    pc.settings.adapter = Adapter::vga;
     std::string error;
     const std::string path = "/tmp/window-bench-display-" + std::to_string(getpid());
     if (!displayOpen(pc.display, path, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    displaySetMode(pc.display, modeVga);
-    if (!hostOpen(pc, "window_bench", error)) {
-        state.SkipWithError(error.c_str());
+    graphicsAttach(pc);
+    registerbgidriver(EGAVGA_driver);
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    if (graphresult() != grOk || !graphicsModeOn()) {
+        state.SkipWithError("no window");
         displayClose(pc.display);
         unlink(path.c_str());
         return;
     }
     const bool drawing = state.range(0) != 0;
-    uint32_t polls = 0;
+    uint32_t passes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processSeconds();
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
             if (drawing) {
-                pc.display.pixels[polls % (640 * 480)] ^= 15;
-                displayTouch(pc.display);
+                setcolor(int(passes % 15) + 1);
+                line(0, int(passes % 480), 639, int(passes % 480));
             }
-            hostPoll(pc);
-            ++polls;
+            mouseButtons(pc);
+            consoleKeyTest(pc);
+            ++passes;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["core_share_percent"] = 100.0 * (processSeconds() - cpuStart) / wall;
-        state.counters["polls_per_second"] = double(polls) / wall;
-        polls = 0;
+        state.counters["passes_per_second"] = double(passes) / wall;
+        passes = 0;
     }
-    hostClose(pc);
+    closegraph();
     displayClose(pc.display);
     unlink(path.c_str());
 }

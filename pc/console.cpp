@@ -1,203 +1,16 @@
 #include "pc/console.h"
 
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <string>
 
-#include "pc/file_policy.h"
 #include "pc/graphics.h"
 #include "pc/pc.h"
 
 namespace {
 
-constexpr int escapeWaitMilliseconds = 50;  // how long the rest of an escape sequence may take to arrive
-constexpr Key escKey{27, 1};
-
-// ---- escape sequences ------------------------------------------------------------------
-
-struct FinalKey {
-    char final;
-    uint8_t scan;
-};
-
-// final  scan          of ESC [ X and ESC O X (a modifier parameter, ESC [ 1 ; 5 A, is ignored)
-constexpr FinalKey finalKeys[] = {
-    {'A',  scanUp},
-    {'B',  scanDown},
-    {'C',  scanRight},
-    {'D',  scanLeft},
-    {'H',  scanHome},
-    {'F',  scanEnd},
-    {'P',  59},  // F1
-    {'Q',  60},  // F2
-    {'R',  61},  // F3
-    {'S',  62},  // F4
-};
-
-struct NumberKey {
-    int number;
-    uint8_t scan;
-};
-
-// number  scan         of ESC [ N ~
-constexpr NumberKey numberKeys[] = {
-    {1,   scanHome},
-    {2,   scanIns},
-    {3,   scanDel},
-    {4,   scanEnd},
-    {5,   scanPgUp},
-    {6,   scanPgDn},
-    {7,   scanHome},
-    {8,   scanEnd},
-    {11,  59},  // F1
-    {12,  60},
-    {13,  61},
-    {14,  62},
-    {15,  63},  // F5
-    {17,  64},  // F6
-    {18,  65},
-    {19,  66},
-    {20,  67},
-    {21,  68},  // F10
-};
-
-TerminalKey extendedKey(int consumed, uint8_t scan) { return TerminalKey{consumed, true, Key{0, scan}}; }
-TerminalKey droppedSequence(int consumed) { return TerminalKey{consumed, false, Key{}}; }
-TerminalKey loneEsc() { return TerminalKey{1, true, escKey}; }
-TerminalKey needMore() { return TerminalKey{}; }
-
-TerminalKey keyOfFinal(int consumed, uint8_t final) {
-    for (const FinalKey& entry : finalKeys)
-        if (entry.final == final) return extendedKey(consumed, entry.scan);
-    return droppedSequence(consumed);
-}
-
-// ESC [ parameters final: the keys of xterm, VT220 and the Linux console.
-TerminalKey decodeCsi(const uint8_t* bytes, int count, bool complete) {
-    if (count < 3) return complete ? loneEsc() : needMore();
-    if (bytes[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
-        if (count < 4) return complete ? loneEsc() : needMore();
-        if (bytes[3] >= 'A' && bytes[3] <= 'E') return extendedKey(4, static_cast<uint8_t>(59 + bytes[3] - 'A'));
-        return droppedSequence(4);
-    }
-    int number = 0;
-    bool firstParameter = true;
-    for (int at = 2; at < count; ++at) {
-        uint8_t byte = bytes[at];
-        if (byte >= '0' && byte <= '9') {
-            if (firstParameter && number < 1000) number = number * 10 + (byte - '0');
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            firstParameter = false;  // ; and the rest: modifiers we do not distinguish
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            if (byte != '~') return keyOfFinal(at + 1, byte);
-            for (const NumberKey& entry : numberKeys)
-                if (entry.number == number) return extendedKey(at + 1, entry.scan);
-            return droppedSequence(at + 1);
-        } else {
-            return loneEsc();  // not a sequence after all
-        }
-    }
-    return complete ? loneEsc() : needMore();
-}
-
-// ---- the terminal ----------------------------------------------------------------------
-
-// The terminal's own settings must be reachable from signal handlers and atexit, so they live here.
-termios savedTerminal;
-termios rawTerminal;
-volatile sig_atomic_t terminalRaw = 0;
-
-constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void restoreOnSignal(int signalNumber) {
-    if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-// Ctrl+Z: the shell gets its terminal back while stopped, and raw keys come back on continue.
-void suspendOnSignal(int) {
-    int savedErrno = errno;
-    if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
-    signal(SIGTSTP, suspendOnSignal);
-    if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
-    errno = savedErrno;
-}
-
-void restoreAtExit() { consoleRestoreTerminal(); }
-
-// A signal that the program was started with ignored (nohup, a background job) stays ignored.
-void catchUnlessIgnored(int signalNumber, void (*handler)(int)) {
-    struct sigaction current {};
-    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
-    signal(signalNumber, handler);
-}
-
-// Reads what standard input has within the timeout (-1: until something comes). False when nothing came.
-bool fillBytes(Terminal& terminal, int timeoutMilliseconds) {
-    if (terminal.inputEnded || terminal.byteCount >= static_cast<int>(sizeof terminal.bytes)) return false;
-    pollfd input{terminal.inputFd, POLLIN, 0};
-    int ready = poll(&input, 1, timeoutMilliseconds);
-    if (ready < 0) {
-        if (errno != EINTR) terminal.inputEnded = true;
-        return false;
-    }
-    if (ready == 0) return false;
-    if (input.revents & POLLNVAL) {
-        terminal.inputEnded = true;
-        return false;
-    }
-    ssize_t got = read(terminal.inputFd, terminal.bytes + terminal.byteCount,
-                       sizeof terminal.bytes - static_cast<size_t>(terminal.byteCount));
-    if (got > 0) {
-        terminal.byteCount += static_cast<int>(got);
-        return true;
-    }
-    if (got == 0 || (errno != EINTR && errno != EAGAIN)) terminal.inputEnded = true;
-    return false;
-}
-
-void dropBytes(Terminal& terminal, int count) {
-    for (int at = count; at < terminal.byteCount; ++at) terminal.bytes[at - count] = terminal.bytes[at];
-    terminal.byteCount -= count;
-}
-
-// The next key from the terminal or standard input, waiting for one up to the timeout
-// (-1: until one comes); false at the end of input or when none came.
-bool terminalNextKey(Terminal& terminal, int timeoutMilliseconds, Key& key) {
-    while (true) {
-        if (terminal.byteCount > 0) {
-            bool full = terminal.byteCount >= static_cast<int>(sizeof terminal.bytes);
-            TerminalKey decoded =
-                decodeTerminalKey(terminal.bytes, terminal.byteCount, terminal.inputEnded || full, terminal.isTerminal);
-            if (decoded.consumed == 0) {
-                if (!fillBytes(terminal, escapeWaitMilliseconds) && !terminal.inputEnded)
-                    decoded = decodeTerminalKey(terminal.bytes, terminal.byteCount, true, terminal.isTerminal);
-                if (decoded.consumed == 0) continue;
-            }
-            dropBytes(terminal, decoded.consumed);
-            if (decoded.hasKey) {
-                key = decoded.key;
-                return true;
-            }
-            continue;
-        }
-        if (terminal.inputEnded) return false;
-        if (!fillBytes(terminal, timeoutMilliseconds) && timeoutMilliseconds >= 0) return false;
-    }
-}
+constexpr int frameMilliseconds = 16;  // a monitor's frame: an idle program still answers within it
 
 enum class KeySource : uint8_t { script, window, terminal };
 
@@ -208,51 +21,57 @@ KeySource keySource(const Pc& pc) {
     return KeySource::terminal;
 }
 
+// ---- the waits ---------------------------------------------------------------------------
+
+// A program at rest waits up to a frame for the person, waking as soon as something comes.
+void waitIdle(Pc& pc, KeySource source) {
+    if (source == KeySource::window) hostWaitInput(pc, frameMilliseconds);
+    else terminalWaitInput(pc.terminal, frameMilliseconds);
+}
+
+// Nothing new, and nothing drawn since the previous query of the kind: the program is at rest.
+bool atRest(Pc& pc, bool fresh, uint32_t& generationAtLastQuery) {
+    const uint32_t generation = displayGeneration(pc.display);
+    const bool idle = !fresh && generation == generationAtLastQuery;
+    generationAtLastQuery = generation;
+    return idle;
+}
+
+// ---- the window --------------------------------------------------------------------------
+
+// What the person did in the window, moved into the keyboard and the mouse. True when it was new.
+bool takeWindowInput(Pc& pc) {
+    const HostInput input = hostPoll(pc);
+    for (int i = 0; i < input.keyCount; ++i) keyboardPut(pc.keyboard, input.keys[i]);  // a full buffer drops it
+    if (pc.mouse.installed) {
+        if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
+        pc.mouse.buttons = input.buttons;
+        pc.mouse.pressed |= input.pressed;  // kept until a button read reports it, whatever polls come first
+    }
+    if (input.closed) {
+        pc.mouse.buttons = 0;
+        pc.mouse.pressed = 0;
+        keyboardHoldEsc(pc.keyboard);
+    }
+    return input.fresh || input.closed;
+}
+
+// One poll of the window; a program at rest waits for the person and looks again.
+void pollWindow(Pc& pc, uint32_t& generationAtLastQuery) {
+    if (atRest(pc, takeWindowInput(pc), generationAtLastQuery)) {
+        waitIdle(pc, KeySource::window);
+        takeWindowInput(pc);
+    }
+}
+
+// ---- the script --------------------------------------------------------------------------
+
+// The script's answer stands unless the run must end there (rule 6): then it ends now.
+void endIfStopped(Pc& pc, const std::string& stop) {
+    if (!stop.empty()) pcFail(pc, 2, stop.c_str());
+}
+
 }  // namespace
-
-TerminalKey decodeTerminalKey(const uint8_t* bytes, int count, bool complete, bool fromTerminal) {
-    if (count <= 0) return needMore();
-    uint8_t first = bytes[0];
-    if (first == 0x7F && fromTerminal) return TerminalKey{1, true, Key{8, 14}};
-    if (first == 0) return TerminalKey{1, true, Key{0, 3}};  // NUL reads as 0 and 3, as Ctrl+@ on a PC
-    if (first != 27) return TerminalKey{1, true, Key{first, 0}};
-    if (count < 2) return complete ? loneEsc() : needMore();
-    if (bytes[1] == '[') return decodeCsi(bytes, count, complete);
-    if (bytes[1] == 'O') {
-        if (count < 3) return complete ? loneEsc() : needMore();
-        return keyOfFinal(3, bytes[2]);
-    }
-    return loneEsc();  // ESC and then an ordinary key: two keys
-}
-
-void consoleStart(Pc& pc) {
-    Terminal& terminal = pc.terminal;
-    terminal.isTerminal = isatty(terminal.inputFd) == 1;
-    if (!terminal.isTerminal || terminalRaw || tcgetattr(terminal.inputFd, &savedTerminal) != 0) return;
-    rawTerminal = savedTerminal;
-    // Keys one by one, no echo, Enter as 13; Ctrl+C still ends the program and output keeps its newlines.
-    rawTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-    rawTerminal.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
-    rawTerminal.c_cc[VMIN] = 1;
-    rawTerminal.c_cc[VTIME] = 0;
-    static bool handlersInstalled = false;
-    if (!handlersInstalled) {
-        handlersInstalled = true;
-        atexit(restoreAtExit);
-        for (int signalNumber : restoringSignals) catchUnlessIgnored(signalNumber, restoreOnSignal);
-        catchUnlessIgnored(SIGTSTP, suspendOnSignal);
-    }
-    if (tcsetattr(terminal.inputFd, TCSANOW, &rawTerminal) == 0) {
-        terminalRaw = 1;
-        terminal.rawMode = true;
-    }
-}
-
-void consoleRestoreTerminal() {
-    if (!terminalRaw) return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    terminalRaw = 0;
-}
 
 void consoleWrite(Pc&, std::string_view text) {
     fwrite(text.data(), 1, text.size(), stdout);
@@ -266,22 +85,23 @@ void consoleClear(Pc& pc) {
 bool consoleKeyTest(Pc& pc) {
     hostSayWhyNoWindow(pc);
     recorderWait(pc, 0);
+    std::string stop;
     switch (keySource(pc)) {
-    case KeySource::script:
-        return scriptKeyTest(pc);
+    case KeySource::script: {
+        const bool waiting = scriptAnswerKeyTest(pc, stop);
+        endIfStopped(pc, stop);
+        return waiting;
+    }
     case KeySource::window:
-        hostPoll(pc);
+        pollWindow(pc, pc.console.generationAtKeyTest);
         return keyboardWaiting(pc.keyboard);
     case KeySource::terminal:
         break;
     }
     if (keyboardWaiting(pc.keyboard)) return true;
-    // An idle loop of key tests, drawing nothing, waits a millisecond a test instead of spinning a core.
-    uint32_t generation = displayGeneration(pc.display);
-    int timeout = generation == pc.terminal.lastGeneration ? 1 : 0;
-    pc.terminal.lastGeneration = generation;
+    if (atRest(pc, false, pc.console.generationAtKeyTest)) waitIdle(pc, KeySource::terminal);
     Key key{};
-    if (terminalNextKey(pc.terminal, timeout, key)) {
+    if (terminalNextKey(pc.terminal, 0, key)) {
         keyboardPut(pc.keyboard, key);
         return true;
     }
@@ -292,15 +112,20 @@ bool consoleKeyTest(Pc& pc) {
 
 int consoleKeyRead(Pc& pc) {
     hostSayWhyNoWindow(pc);
+    std::string stop;
     switch (keySource(pc)) {
-    case KeySource::script:
+    case KeySource::script: {
         recorderWait(pc, 0);
-        return scriptKeyRead(pc);
+        const int code = scriptAnswerKeyRead(pc, stop);
+        endIfStopped(pc, stop);
+        return code;
+    }
     case KeySource::window:
         while (true) {
             recorderWait(pc, -1);
-            hostPoll(pc);  // sleeps a little when nothing happens
+            takeWindowInput(pc);
             if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
+            waitIdle(pc, KeySource::window);
         }
     case KeySource::terminal:
         break;
@@ -309,7 +134,7 @@ int consoleKeyRead(Pc& pc) {
     recorderWait(pc, -1);
     fflush(stdout);
     Key key{};
-    if (!terminalNextKey(pc.terminal, -1, key)) return escKey.ascii;  // the end of input reads as Esc
+    if (!terminalNextKey(pc.terminal, -1, key)) return keyEsc.ascii;  // the end of input reads as Esc
     keyboardPut(pc.keyboard, key);
     return keyboardRead(pc.keyboard);
 }
@@ -318,6 +143,21 @@ int consoleKeyReadWhole(Pc& pc) {
     int code = consoleKeyRead(pc);
     if (code == 0) consoleKeyRead(pc);
     return code;
+}
+
+void consoleButtonRead(Pc& pc) {
+    recorderWait(pc, 0);
+    if (pc.script.active) {
+        std::string stop;
+        scriptAnswerButtonRead(pc, stop);
+        endIfStopped(pc, stop);
+        return;
+    }
+    if (pc.host.window != nullptr) pollWindow(pc, pc.console.generationAtButtonRead);
+}
+
+void consolePointerRead(Pc& pc) {
+    if (!pc.script.active) takeWindowInput(pc);
 }
 
 void consoleDelay(Pc& pc, int milliseconds) {
@@ -341,19 +181,4 @@ void consoleWaitSeconds(Pc& pc, int seconds) {
     }
     fflush(stdout);
     for (int second = 0; second < seconds; ++second) hostSleep(pc, 1000);
-}
-
-void consoleExit(Pc& pc, int status) {
-    consoleRestoreTerminal();
-    hostSayWhyNoWindow(pc);
-    fflush(stdout);
-    std::string recordError;
-    if (!recorderStop(pc, recordError))
-        fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
-    if (!traceClose(pc.trace))
-        fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
-                shownPath(pc.settings.tracePath).c_str());
-    hostClose(pc);
-    displayClose(pc.display);
-    std::exit(status);
 }

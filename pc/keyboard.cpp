@@ -11,33 +11,33 @@ struct NamedKey {
     Key key;
 };
 
-// name         ascii scan
+// name         key
 constexpr NamedKey namedKeys[] = {
-    {"Enter",     {13,  28}},
-    {"Esc",       {27,  1}},
-    {"Space",     {32,  57}},
-    {"Backspace", {8,   14}},
-    {"Tab",       {9,   15}},
-    {"Up",        {0,   scanUp}},
-    {"Down",      {0,   scanDown}},
-    {"Left",      {0,   scanLeft}},
-    {"Right",     {0,   scanRight}},
-    {"PgUp",      {0,   scanPgUp}},
-    {"PgDn",      {0,   scanPgDn}},
-    {"Home",      {0,   scanHome}},
-    {"End",       {0,   scanEnd}},
-    {"Ins",       {0,   scanIns}},
-    {"Del",       {0,   scanDel}},
-    {"F1",        {0,   59}},
-    {"F2",        {0,   60}},
-    {"F3",        {0,   61}},
-    {"F4",        {0,   62}},
-    {"F5",        {0,   63}},
-    {"F6",        {0,   64}},
-    {"F7",        {0,   65}},
-    {"F8",        {0,   66}},
-    {"F9",        {0,   67}},
-    {"F10",       {0,   68}},
+    {"Enter",     keyEnter},
+    {"Esc",       keyEsc},
+    {"Space",     keySpace},
+    {"Backspace", keyBackspace},
+    {"Tab",       keyTab},
+    {"Up",        {0, scanUp}},
+    {"Down",      {0, scanDown}},
+    {"Left",      {0, scanLeft}},
+    {"Right",     {0, scanRight}},
+    {"PgUp",      {0, scanPgUp}},
+    {"PgDn",      {0, scanPgDn}},
+    {"Home",      {0, scanHome}},
+    {"End",       {0, scanEnd}},
+    {"Ins",       {0, scanIns}},
+    {"Del",       {0, scanDel}},
+    {"F1",        {0, scanF1}},
+    {"F2",        {0, scanF2}},
+    {"F3",        {0, scanF3}},
+    {"F4",        {0, scanF4}},
+    {"F5",        {0, scanF5}},
+    {"F6",        {0, scanF6}},
+    {"F7",        {0, scanF7}},
+    {"F8",        {0, scanF8}},
+    {"F9",        {0, scanF9}},
+    {"F10",       {0, scanF10}},
 };
 
 }  // namespace
@@ -65,6 +65,10 @@ int keyboardRead(Keyboard& keyboard) {
     --keyboard.count;
     if (key.ascii == 0) keyboard.pendingScan = key.scan;  // the key leaves the buffer; its scan code follows
     return key.ascii;
+}
+
+void keyboardHoldEsc(Keyboard& keyboard) {
+    if (!keyboardWaiting(keyboard)) keyboardPut(keyboard, keyEsc);
 }
 
 void keyboardClear(Keyboard& keyboard) {

@@ -29,8 +29,22 @@ void keyboardClear(Keyboard& keyboard);
 // character (! to ~); Key{0,0} when unknown.
 Key keyFromName(const char* name);
 
-// Extended keys' scan codes.
+// The PC scan codes of the keys that have names.
 enum : uint8_t {
-    scanF1 = 59, scanF10 = 68, scanHome = 71, scanUp = 72, scanPgUp = 73, scanLeft = 75, scanRight = 77,
+    scanEsc = 1, scanBackspace = 14, scanTab = 15, scanEnter = 28, scanSpace = 57,
+    scanF1 = 59, scanF2 = 60, scanF3 = 61, scanF4 = 62, scanF5 = 63,
+    scanF6 = 64, scanF7 = 65, scanF8 = 66, scanF9 = 67, scanF10 = 68,
+    scanHome = 71, scanUp = 72, scanPgUp = 73, scanLeft = 75, scanRight = 77,
     scanEnd = 79, scanDown = 80, scanPgDn = 81, scanIns = 82, scanDel = 83,
 };
+
+// The keys with a character and a name.
+constexpr Key keyEsc{27, scanEsc};
+constexpr Key keyEnter{13, scanEnter};
+constexpr Key keyBackspace{8, scanBackspace};
+constexpr Key keyTab{9, scanTab};
+constexpr Key keySpace{' ', scanSpace};
+
+// Esc held down (the window closed, or a script's close): whenever the buffer is empty, Esc
+// comes again. Puts Esc when the buffer is empty.
+void keyboardHoldEsc(Keyboard& keyboard);

@@ -2,16 +2,6 @@
 
 #include "pc/pc.h"
 
-namespace {
-
-// What the driver sees of the person's mouse before function 3 answers: the script runs its
-// own rules in the button query only; without a script the host reports the real mouse.
-void pollPointer(Pc& pc) {
-    if (!pc.script.active) hostPoll(pc);
-}
-
-}  // namespace
-
 int16_t mouseReset(Pc& pc) {
     int16_t result = 0;
     if (pc.mouse.installed) {
@@ -30,9 +20,7 @@ void mouseHide(Pc& pc) {
 int16_t mouseButtons(Pc& pc) {
     uint16_t state = 0;
     if (pc.mouse.installed) {
-        recorderWait(pc, 0);
-        if (pc.script.active) scriptButtonRead(pc);
-        else hostPoll(pc);
+        consoleButtonRead(pc);
         state = pc.mouse.buttons | pc.mouse.pressed;
         pc.mouse.pressed = 0;
         pc.mouse.pointerShown = true;  // function 1 after function 3
@@ -44,7 +32,7 @@ int16_t mouseButtons(Pc& pc) {
 int16_t mouseX(Pc& pc) {
     int16_t x = 0;
     if (pc.mouse.installed) {
-        pollPointer(pc);
+        consolePointerRead(pc);
         x = pc.mouse.x;
     }
     traceCall(pc.trace, "mousex", {x});
@@ -54,7 +42,7 @@ int16_t mouseX(Pc& pc) {
 int16_t mouseY(Pc& pc) {
     int16_t y = 0;
     if (pc.mouse.installed) {
-        pollPointer(pc);
+        consolePointerRead(pc);
         y = pc.mouse.y;
     }
     traceCall(pc.trace, "mousey", {y});

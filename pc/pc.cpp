@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "pc/file_policy.h"
@@ -43,11 +44,25 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
         !recorderStart(pc, pc.settings.recordPath, RecordStart::fromNextChange, error))
         pcFail(pc, 2, ("cannot write the recording \"" + shownPath(pc.settings.recordPath) + "\": " + error).c_str());
     graphicsAttach(pc);
-    if (kind != ProgramKind::tool) consoleStart(pc);
+    if (kind != ProgramKind::tool) terminalStart(pc.terminal);
 }
 
 void pcFail(Pc& pc, int status, const char* message) {
     fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", pc.programName, message);
-    consoleExit(pc, status);
+    pcExit(pc, status);
+}
+
+void pcExit(Pc& pc, int status) {
+    terminalRestore();
+    hostSayWhyNoWindow(pc);
+    fflush(stdout);
+    std::string recordError;
+    if (!recorderStop(pc, recordError)) fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
+    if (!traceClose(pc.trace))
+        fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
+                shownPath(pc.settings.tracePath).c_str());
+    hostClose(pc);
+    displayClose(pc.display);
+    std::exit(status);
 }

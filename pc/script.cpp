@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* scriptEnded = "input script ended";
-constexpr Key escKey{27, 1};
 
 // ---- reading the file ------------------------------------------------------------------
 
@@ -214,7 +213,7 @@ void runLine(Pc& pc, const ScriptLine& line, std::string& stop) {
         runRecordLine(pc, line, stop);
         break;
     case ScriptVerb::close:
-        keyboardPut(pc.keyboard, escKey);
+        keyboardPut(pc.keyboard, keyEsc);
         mouse.buttons = 0;
         script.closed = true;
         script.pollsLeft = 0;
@@ -308,7 +307,7 @@ bool scriptAnswerKeyTest(Pc& pc, std::string& stop) {
     if (keyboardWaiting(pc.keyboard)) return true;
     script.keyLineUnread = false;
     if (script.closed) {
-        keyboardPut(pc.keyboard, escKey);  // Esc held down: seen from the next query on
+        keyboardHoldEsc(pc.keyboard);  // seen from the next query on
         return false;
     }
     if (script.pollsLeft > 0) {
@@ -344,7 +343,8 @@ int scriptAnswerKeyRead(Pc& pc, std::string& stop) {
     if (keyboardWaiting(pc.keyboard)) {
         code = keyboardRead(pc.keyboard);
     } else if (script.closed) {
-        code = escKey.ascii;
+        keyboardHoldEsc(pc.keyboard);
+        code = keyboardRead(pc.keyboard);
     } else {
         script.keyLineUnread = false;
         script.pollsLeft = 0;  // a waiting read drops a running count
@@ -356,7 +356,7 @@ int scriptAnswerKeyRead(Pc& pc, std::string& stop) {
             const ScriptLine& line = script.lines[script.next++];
             if (line.verb != ScriptVerb::polls) runLine(pc, line, stop);  // a count met here is dropped too
         }
-        if (stop.empty()) code = keyboardWaiting(pc.keyboard) ? keyboardRead(pc.keyboard) : escKey.ascii;
+        if (stop.empty()) code = keyboardWaiting(pc.keyboard) ? keyboardRead(pc.keyboard) : keyEsc.ascii;
     }
     noteKeyRead(pc);
     noteKeyQuery(script);
@@ -392,24 +392,4 @@ void scriptAnswerButtonRead(Pc& pc, std::string& stop) {
         return;
     }
     script.idleButtonDown = idleDown;
-}
-
-bool scriptKeyTest(Pc& pc) {
-    std::string stop;
-    bool waiting = scriptAnswerKeyTest(pc, stop);
-    if (!stop.empty()) pcFail(pc, 2, stop.c_str());
-    return waiting;
-}
-
-int scriptKeyRead(Pc& pc) {
-    std::string stop;
-    int code = scriptAnswerKeyRead(pc, stop);
-    if (!stop.empty()) pcFail(pc, 2, stop.c_str());
-    return code;
-}
-
-void scriptButtonRead(Pc& pc) {
-    std::string stop;
-    scriptAnswerButtonRead(pc, stop);
-    if (!stop.empty()) pcFail(pc, 2, stop.c_str());
 }

@@ -40,13 +40,9 @@ bool scriptLoad(Script& script, const std::string& path, std::string& error);
 // The same over a text already in memory; name stands for the file in messages.
 bool scriptParse(Script& script, std::string_view text, const std::string& name, std::string& error);
 
-// The three queries the script answers (T, R, B); each may end the run (status 2).
-bool scriptKeyTest(Pc& pc);
-int scriptKeyRead(Pc& pc);
-void scriptButtonRead(Pc& pc);
-
-// The same queries without ending the run: when the run must end there, stop is set to the
-// message, and the answer is to be ignored (a key read then gives -1).
+// The three queries the script answers (T, R, B). When the run must end there (rule 6), stop
+// is set to the message, and the answer is to be ignored (a key read then gives -1); the
+// console ends the run.
 bool scriptAnswerKeyTest(Pc& pc, std::string& stop);
 int scriptAnswerKeyRead(Pc& pc, std::string& stop);
 void scriptAnswerButtonRead(Pc& pc, std::string& stop);

@@ -95,5 +95,5 @@ void endRun(PrinterRun& run, int status) {
         recorderBeforeModeChange(run.pc);
         displaySetMode(run.pc.display, run.startMode);
     }
-    consoleExit(run.pc, status);
+    pcExit(run.pc, status);
 }

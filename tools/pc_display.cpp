@@ -80,7 +80,7 @@ int usageError(const std::string& message) {
 
 [[noreturn]] void fail(Pc& pc, const std::string& message) {
     std::fprintf(stderr, "pc-display: %s\n", message.c_str());
-    consoleExit(pc, 1);
+    pcExit(pc, 1);
 }
 
 bool parseMode(const std::string& text, uint8_t& displayMode) {
@@ -278,7 +278,7 @@ int runPcDisplay(int argc, char** argv) {
     } else {
         status = showDisplay(pc);
     }
-    consoleExit(pc, status);
+    pcExit(pc, status);
 }
 
 int main(int argc, char** argv) {

@@ -1,26 +1,40 @@
 #pragma once
 // How the display and the input reach a person: an SDL2 window, or nothing (headless), chosen
 // at start from PC_VIDEO; or a web page's canvas, linked instead of both in the web build.
-// The only functions a host provides.
+// The only functions a host provides. A host reports what the person did and touches no
+// device: the console moves it into the keyboard and the mouse.
 #include <cstdint>
 #include <string>
+
+#include "pc/keyboard.h"
 
 struct Pc;
 struct HostWindow;  // the window's own state, kept in pc/host alone
 
 struct Host {
     HostWindow* window = nullptr;  // null when headless or not open
-    bool closed = false;           // the person closed the window: Esc is held down from then on
-    uint32_t lastGeneration = 0;   // display memory's change count at the previous poll
     std::string whyNoWindow;       // graphics could not open the window: said once the program has said its part
+};
+
+// What the person did since the previous poll.
+struct HostInput {
+    Key keys[keyboardSlots] = {};  // typed ahead, in order; keys beyond a full buffer were dropped
+    int keyCount = 0;
+    bool moved = false;            // the pointer moved over the screen; x, y are its mode pixel
+    int16_t x = 0, y = 0;
+    uint16_t buttons = 0;          // bit 0 left, 1 right, 2 middle: down now
+    uint16_t pressed = 0;          // went down since the last poll, perhaps up again already
+    bool closed = false;           // the window was closed (stays set)
+    bool fresh = false;            // something of the above is new since the previous poll
 };
 
 // Opens the window for a program (title names it). False, with the reason, when no window can be had.
 // With PC_VIDEO=none nothing is opened and it succeeds.
 bool hostOpen(Pc& pc, const char* title, std::string& error);
-// Moves what the person did since the last poll into the keyboard and the mouse.
-// A poll that finds nothing new, with nothing drawn since the previous one, sleeps 1 ms.
-void hostPoll(Pc& pc);
+// What the person did since the last poll; nothing at all without a window.
+HostInput hostPoll(Pc& pc);
+// Waits until the person does something, at most `milliseconds`; at once without a window.
+void hostWaitInput(Pc& pc, int milliseconds);
 void hostClose(Pc& pc);
 // Writes why graphics had no window (if so, and not yet), on a line of its own on standard error:
 // at the program's next key wait or its end, so after the program's own failure message.

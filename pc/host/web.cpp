@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -126,7 +127,7 @@ void yieldToBrowser(Pc& pc, int milliseconds) {
     emscripten_sleep(unsigned(milliseconds));
     if (runStopped()) {
         screen.display = nullptr;  // the canvas is another run's now
-        consoleExit(pc, 0);
+        pcExit(pc, 0);
     }
 }
 
@@ -217,23 +218,25 @@ void listen() {
     emscripten_set_mouseleave_callback(canvasTarget, nullptr, EM_FALSE, onLeave);
 }
 
-// Moves the gathered input into the machine; false when there was none.
-bool takeInput(Pc& pc) {
-    for (int i = 0; i < input.keyCount; ++i) keyboardPut(pc.keyboard, input.keys[i]);  // a full buffer drops it
+// The gathered input, as a record for the console.
+HostInput takeInput() {
+    HostInput taken;
+    taken.keyCount = input.keyCount;
+    std::copy(input.keys, input.keys + input.keyCount, taken.keys);
     // A click shorter than the time between two takes still shows as down, in two takes: the key
     // test between two button reads takes input too, and the button read after it must see the click.
     const uint16_t buttons = input.buttons | input.clicked | input.heldOver;
     input.heldOver = input.clicked & uint16_t(~input.buttons);
-    if (pc.mouse.installed) {
-        if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
-        pc.mouse.buttons = buttons;
-    }
-    const bool fresh = input.keyCount > 0 || input.moved || buttons != input.takenButtons;
+    taken.moved = input.moved;
+    taken.x = input.x;
+    taken.y = input.y;
+    taken.buttons = buttons;
+    taken.fresh = input.keyCount > 0 || input.moved || buttons != input.takenButtons;
     input.keyCount = 0;
     input.moved = false;
     input.clicked = 0;
     input.takenButtons = buttons;
-    return fresh;
+    return taken;
 }
 
 }  // namespace
@@ -251,19 +254,25 @@ bool hostOpen(Pc& pc, const char*, std::string&) {
     return true;
 }
 
-void hostPoll(Pc& pc) {
-    if (screen.display == nullptr) return;
-    const bool fresh = takeInput(pc);
+HostInput hostPoll(Pc& pc) {
+    if (screen.display == nullptr) return HostInput{};
+    const HostInput taken = takeInput();
     const uint32_t generation = displayGeneration(pc.display);
     const bool still = generation == screen.polledGeneration;
     screen.polledGeneration = generation;
     present(still);  // a picture that stopped changing is shown at once, a moving one at a monitor's rate
-    if (fresh) {
+    if (taken.fresh) {
         screen.idlePolls = 0;
-        return;
+        return taken;
     }
     screen.idlePolls = still && screen.presentedGeneration == generation ? screen.idlePolls + 1 : 0;
+    // The browser's events come only while the program gives it the thread.
     yieldToBrowser(pc, idleYieldMilliseconds);
+    return taken;
+}
+
+void hostWaitInput(Pc& pc, int milliseconds) {
+    if (screen.display != nullptr) yieldToBrowser(pc, milliseconds);
 }
 
 void hostClose(Pc&) { present(true); }

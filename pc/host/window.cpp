@@ -59,6 +59,8 @@ struct Screen {
     std::vector<uint32_t> colours;
     bool dirty = true;   // the window needs drawing even though the picture is the same
     bool closed = false;
+    bool looked = false;         // display memory was read at least once
+    uint32_t lookedAt = 0;       // its change count then
 };
 
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -101,6 +103,7 @@ struct HostWindow {
     std::string error;
     std::atomic<bool> stopping{false};
     PendingInput pending;
+    std::condition_variable inputArrived;  // the window thread queued something fresh
 };
 
 namespace {
@@ -157,9 +160,14 @@ void present(Screen& screen) {
     SDL_RenderPresent(screen.renderer);
 }
 
-// Shows display memory when it changed, or when the window needs it drawn again.
+// Shows display memory when it changed, or when the window needs it drawn again. Display
+// memory is read only when its change count moved since the last look.
 void refresh(HostWindow& host, Screen& screen) {
     if (screen.closed) return;
+    const uint32_t generation = displayGeneration(host.display);
+    if (!screen.dirty && screen.looked && generation == screen.lookedAt) return;
+    screen.looked = true;
+    screen.lookedAt = generation;
     readFrame(host.display, screen.current);
     if (!screen.dirty && sameFrame(screen.current, screen.shown)) return;
     std::swap(screen.shown, screen.current);
@@ -184,10 +192,21 @@ void saveScreen(HostWindow& host) {
     std::fprintf(stderr, "%s: cannot save the screen: %s\n", host.title.c_str(), error.c_str());
 }
 
+bool pendingFresh(const PendingInput& pending) {
+    return pending.keyCount > 0 || pending.moved || pending.clicked != 0 || pending.buttons != pending.takenButtons ||
+           (pending.closed && !pending.closeTaken);
+}
+
+// Wakes a program waiting for input; called with the lock given up.
+void inputQueued(HostWindow& host) { host.inputArrived.notify_all(); }
+
 void queueKey(HostWindow& host, Key key) {
-    std::lock_guard guard(host.lock);
-    PendingInput& pending = host.pending;
-    if (pending.keyCount < keyboardSlots) pending.keys[pending.keyCount++] = key;  // else dropped, as the BIOS does
+    {
+        std::lock_guard guard(host.lock);
+        PendingInput& pending = host.pending;
+        if (pending.keyCount < keyboardSlots) pending.keys[pending.keyCount++] = key;  // else dropped, as the BIOS does
+    }
+    inputQueued(host);
 }
 
 void queuePointer(HostWindow& host, Screen& screen, int windowX, int windowY) {
@@ -196,10 +215,13 @@ void queuePointer(HostWindow& host, Screen& screen, int windowX, int windowY) {
     const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
     const int modeHeight = screen.shown.height > 0 ? screen.shown.height : 480;
     const ModePixel pixel = modePixelAt(windowX, windowY, screenRect(windowWidth, windowHeight), modeWidth, modeHeight);
-    std::lock_guard guard(host.lock);
-    host.pending.moved = true;
-    host.pending.x = int16_t(pixel.x);
-    host.pending.y = int16_t(pixel.y);
+    {
+        std::lock_guard guard(host.lock);
+        host.pending.moved = true;
+        host.pending.x = int16_t(pixel.x);
+        host.pending.y = int16_t(pixel.y);
+    }
+    inputQueued(host);
 }
 
 uint16_t buttonBit(uint8_t sdlButton) {
@@ -213,23 +235,29 @@ uint16_t buttonBit(uint8_t sdlButton) {
 
 void queueButton(HostWindow& host, uint8_t sdlButton, bool down) {
     const uint16_t bit = buttonBit(sdlButton);
-    std::lock_guard guard(host.lock);
-    if (down) {
-        host.pending.buttons |= bit;
-        host.pending.clicked |= bit;
-    } else {
-        host.pending.buttons &= uint16_t(~bit);
+    {
+        std::lock_guard guard(host.lock);
+        if (down) {
+            host.pending.buttons |= bit;
+            host.pending.clicked |= bit;
+        } else {
+            host.pending.buttons &= uint16_t(~bit);
+        }
     }
+    inputQueued(host);
 }
 
 void closeByPerson(HostWindow& host, Screen& screen) {
     if (screen.closed) return;
     screen.closed = true;
     SDL_HideWindow(screen.window);
-    std::lock_guard guard(host.lock);
-    host.pending.closed = true;
-    host.pending.buttons = 0;
-    host.pending.clicked = 0;
+    {
+        std::lock_guard guard(host.lock);
+        host.pending.closed = true;
+        host.pending.buttons = 0;
+        host.pending.clicked = 0;
+    }
+    inputQueued(host);
 }
 
 void toggleFullScreen(Screen& screen) {
@@ -379,9 +407,10 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, std::str
     return host;
 }
 
-bool windowTakeInput(HostWindow& window, WindowInput& input) {
+HostInput windowTakeInput(HostWindow& window) {
     std::lock_guard guard(window.lock);
     PendingInput& pending = window.pending;
+    HostInput input;
     input.keyCount = pending.keyCount;
     std::copy(pending.keys, pending.keys + pending.keyCount, input.keys);
     input.moved = pending.moved;
@@ -390,14 +419,20 @@ bool windowTakeInput(HostWindow& window, WindowInput& input) {
     input.buttons = pending.buttons;
     input.pressed = pending.clicked;
     input.closed = pending.closed;
-    const bool fresh = pending.keyCount > 0 || pending.moved || input.pressed != 0 || input.buttons != pending.takenButtons ||
-                       (pending.closed && !pending.closeTaken);
+    input.fresh = pendingFresh(pending);
     pending.keyCount = 0;
     pending.moved = false;
     pending.clicked = 0;
     pending.takenButtons = input.buttons;
     pending.closeTaken = pending.closed;
-    return fresh;
+    return input;
+}
+
+void windowWaitInput(HostWindow& window, int milliseconds) {
+    std::unique_lock guard(window.lock);
+    window.inputArrived.wait_for(guard, std::chrono::milliseconds(milliseconds), [&window] {
+        return pendingFresh(window.pending) || window.state != OpenState::running || window.stopping.load();
+    });
 }
 
 void windowClose(HostWindow* window) {

@@ -84,7 +84,7 @@ void readKeyboard(Viewer& viewer) {
     closegraph();
     printBanner(pc);
     consoleWaitSeconds(pc, 1);
-    consoleExit(pc, 0);
+    pcExit(pc, 0);
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ void printBanner(Pc& pc) { consoleWrite(pc, "\n  Morvex version " MORVEX_VERSION
 void waitKeyAndExit(Pc& pc) {
     consoleWrite(pc, "\n\n  Press a key to exit\n");
     consoleKeyReadWhole(pc);
-    consoleExit(pc, failureStatus);
+    pcExit(pc, failureStatus);
 }
 
 void reportLimitsAndExit(Pc& pc) {

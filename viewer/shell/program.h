@@ -6,7 +6,7 @@
 #include "viewer/shell/viewer.h"
 
 // The whole program, on object.xxx of the current directory or the named model file;
-// returns only through consoleExit: 0 after Quit, 1 after a failure.
+// returns only through pcExit: 0 after Quit, 1 after a failure.
 [[noreturn]] void runViewer(Pc& pc, const std::string& modelPath);
 
 void printBanner(Pc& pc);
