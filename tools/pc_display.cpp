@@ -192,7 +192,7 @@ bool parseSeconds(const std::string& text, int& seconds) {
 // Follows the display until Ctrl+C (or a TERM), q or Esc on the terminal, or the time is up.
 int recordDisplay(Pc& pc, const std::string& path, int seconds) {
     const bool fromTerminal = isatty(STDIN_FILENO) == 1;
-    consoleStart(pc);  // raw keys, so q needs no Enter; the terminal comes back at the end
+    terminalStart(pc.terminal);  // raw keys, so q needs no Enter; the terminal comes back at the end
     signal(SIGINT, interruptRecording);
     signal(SIGTERM, interruptRecording);
     std::string error;
