@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,18 +174,18 @@ namespace {
 // Everything a parse gives, as one text that a mismatch shows in full.
 std::string describe(const ModelParse& parse) {
     const LoadReport& r = parse.report;
-    std::string text = "outcome " + std::to_string(static_cast<int>(parse.outcome)) + ", nodes " +
-                       std::to_string(parse.model.nodeCount) + ", records " + std::to_string(parse.memberRecords) +
-                       ", members " + std::to_string(parse.model.memberCount) + ":";
+    std::ostringstream text;
+    text << "outcome " << int(parse.outcome) << ", nodes " << parse.model.nodeCount << ", records "
+         << parse.memberRecords << ", members " << parse.model.memberCount << ":";
     for (const Member& m : parse.model.members) {
-        for (int16_t v : {m.startX, m.startY, m.startZ, m.endX, m.endY, m.endZ}) text += " " + std::to_string(v);
-        text += ";";
+        for (int16_t v : {m.startX, m.startY, m.startZ, m.endX, m.endY, m.endZ}) text << " " << v;
+        text << ";";
     }
     for (int v : {int(r.countsUnread), r.membersLeftOut, r.nodesIncomplete, r.numbersClamped, int(r.endedEarly),
                   int(r.negativeNodeCount), int(r.negativeMemberCount)}) {
-        text += " " + std::to_string(v);
+        text << " " << v;
     }
-    return text;
+    return text.str();
 }
 
 ModelParse parseFileAt(const std::string& path, long* readUpTo = nullptr) {

@@ -8,7 +8,7 @@ namespace {
 ScreenPoint pointA(const DrawSlot& slot) { return {slot.x1, slot.y1}; }
 ScreenPoint pointB(const DrawSlot& slot) { return {slot.x2, slot.y2}; }
 
-bool samePoint(ScreenPoint p, ScreenPoint q) { return p.x == q.x && p.y == q.y; }
+[[maybe_unused]] bool samePoint(ScreenPoint p, ScreenPoint q) { return p.x == q.x && p.y == q.y; }  // in an assert only
 
 // One number per distinct point, the key keeping x and y apart.
 uint32_t pointKey(ScreenPoint p) { return uint32_t(uint16_t(p.x)) << 16 | uint16_t(p.y); }
