@@ -333,6 +333,25 @@ TEST(PaperPdf, AnEmptyCaptureIsOneBlankPageWithAWordAndBadInputIsAClearError) {
         EXPECT_NE(render.err.find(b.says), std::string::npos) << render.err;
     }
     EXPECT_EQ(readFile(dir + "/victim"), "keep me");
+
+    // A file size limit in the middle of the document: an error, and no half PDF left behind.
+    writeFile(dir + "/ink", esc + "L" + std::string("\xC0\x03", 2) + std::string(960, '\x55'));
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int err = open((dir + "/limit-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(escpRender.c_str(), escpRender.c_str(), "--paper", "ink", "limited.pdf", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(readFile(dir + "/limit-stderr.txt").find("limited.pdf: File too large"), std::string::npos)
+        << readFile(dir + "/limit-stderr.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/limited.pdf"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/page.pdf"));
 }

@@ -75,6 +75,7 @@ bool escpPdfOpen(EscpPdf& pdf, const std::string& path, const EscpPaper& sheet, 
         return false;
     }
     pdf.fd = opening.fd;
+    pdf.created = opening.created;
     std::string reason;
     pdf.surface = cairo_pdf_surface_create_for_stream(writePiece, &pdf, sheet.widthPoints, sheet.heightPoints);
     pdf.context = cairo_create(pdf.surface);

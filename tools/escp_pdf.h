@@ -11,6 +11,7 @@ struct EscpPdf {
     cairo_t* context = nullptr;
     int fd = -1;
     int writeError = 0;  // errno of the first failed write
+    bool created = false;  // the file is new: a failure removes it again
     std::string path;
 };
 

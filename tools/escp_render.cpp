@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -117,6 +118,7 @@ int render(const Options& options) {
     if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error) && ok;
     int readError = stream.readError;
     if (input != stdin) std::fclose(input);
+    if ((readError || !ok) && pdf.created) unlink(options.output.c_str());  // no half document where there was none
     if (readError) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
                      std::strerror(readError));
