@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "pc/ending_signals.h"
+
 namespace {
 
 constexpr int escapeWaitMilliseconds = 50;  // how long the rest of an escape sequence may take to arrive
@@ -106,27 +108,6 @@ termios savedTerminal;
 termios rawTerminal;
 volatile sig_atomic_t terminalRaw = 0;
 
-// Signals that end the program. The terminal is given back first; then the signal takes the
-// course it would have taken without us: its default action, or the handler that was there
-// before (a sanitizer's, say).
-constexpr int endingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                 SIGXCPU, SIGABRT, SIGBUS,  SIGSEGV, SIGILL,  SIGFPE};
-struct sigaction previousActions[NSIG];
-
-// A fault of the program's own comes again when the handler returns, then to the previous action.
-bool faultOfTheProgram(int signalNumber, const siginfo_t* info) {
-    bool faultSignal = signalNumber == SIGBUS || signalNumber == SIGSEGV || signalNumber == SIGILL || signalNumber == SIGFPE;
-    return faultSignal && info != nullptr && info->si_code > 0;
-}
-
-void restoreOnSignal(int signalNumber, siginfo_t* info, void*) {
-    int savedErrno = errno;
-    if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    sigaction(signalNumber, &previousActions[signalNumber], nullptr);
-    if (!faultOfTheProgram(signalNumber, info)) raise(signalNumber);  // delivered as the handler returns
-    errno = savedErrno;
-}
-
 // Ctrl+Z: the shell gets its terminal back while stopped, and raw keys come back on continue.
 void suspendOnSignal(int) {
     int savedErrno = errno;
@@ -149,17 +130,6 @@ void catchUnlessIgnored(int signalNumber, void (*handler)(int)) {
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     signal(signalNumber, handler);
-}
-
-void restoreBeforeEnding(int signalNumber) {
-    struct sigaction previous {};
-    if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
-    previousActions[signalNumber] = previous;
-    struct sigaction action {};
-    action.sa_sigaction = restoreOnSignal;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, nullptr);
 }
 
 // Reads what standard input has within the timeout (-1: until something comes). False when nothing came.
@@ -221,17 +191,20 @@ void terminalStart(Terminal& terminal) {
     if (!handlersInstalled) {
         handlersInstalled = true;
         atexit(restoreAtExit);
-        for (int signalNumber : endingSignals) restoreBeforeEnding(signalNumber);
         catchUnlessIgnored(SIGTSTP, suspendOnSignal);
     }
+    endingSignalsRestoreTerminal(&savedTerminal);
     if (tcsetattr(terminal.inputFd, TCSANOW, &rawTerminal) == 0) {
         terminalRaw = 1;
         terminal.rawMode = true;
+    } else {
+        endingSignalsRestoreTerminal(nullptr);
     }
 }
 
 void terminalRestore() {
     if (!terminalRaw) return;
+    endingSignalsRestoreTerminal(nullptr);
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     terminalRaw = 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/ending_signals.h"
 #include "printer/hints.h"
 #include "printer/volmark.h"
 
@@ -45,7 +46,12 @@ void waitForPrinter(PrinterRun& run) {
 int selectScreenMode(PrinterRun& run, std::string& reason) {
     uint8_t wanted = displayModeFor(run.screenMode);
     if (videoMode(run.pc.display) == wanted) return 0;
-    if (!videoSetMode(run.pc.display, run.pc.settings.adapter, wanted, reason)) return failedModeSelection;
+    // From here on a signal that ends the run sets the start mode again, as the end of a run does.
+    endingSignalsRestoreMode(&run.pc.display, run.startMode);
+    if (!videoSetMode(run.pc.display, run.pc.settings.adapter, wanted, reason)) {
+        if (!run.modeSwitched) endingSignalsRestoreMode(nullptr, 0);
+        return failedModeSelection;
+    }
     run.modeSwitched = true;
     return 0;
 }
@@ -92,6 +98,7 @@ bool keyPressed(PrinterRun& run) {
 void endRun(PrinterRun& run, int status) {
     printerPortClose(run.port);
     if (run.modeSwitched) {
+        endingSignalsRestoreMode(nullptr, 0);
         recorderBeforeModeChange(run.pc);
         displaySetMode(run.pc.display, run.startMode);
     }
