@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -30,7 +31,7 @@ inline std::string openboxConfig(const std::string& directory) {
 }
 
 struct Desktop {
-    int width = 1280, height = 1024;
+    int width = 1024, height = 768;  // the viewer's VGA and CGA windows open at 640x480 here
     bool windowManager = false;
 };
 
@@ -44,15 +45,19 @@ protected:
                                    directory + "/object.xxx");
     }
 
-    void TearDown() override {
+    void TearDown() override { stopDesktop(); }
+
+    void stopDesktop() {
         stopProgram(viewer);
         stopProgram(windowManager);
         stopProgram(xServer);
+        display.clear();
+        windowId.clear();
     }
 
     // -fbdir keeps the screen in a file (XWD format), so a test sees what a person would.
     void startDesktop(Desktop desktop) {
-        std::filesystem::create_directory(directory + "/fb");
+        std::filesystem::create_directories(directory + "/fb");
         const std::string screen = std::to_string(desktop.width) + "x" + std::to_string(desktop.height) + "x24";
         display = startXServer(directory, {"-screen", "0", screen, "-fbdir", directory + "/fb"}, xServer);
         ASSERT_FALSE(display.empty()) << "Xvfb did not start";
@@ -148,12 +153,15 @@ protected:
     struct WindowGeometry {
         int left = 0, top = 0, width = 0, height = 0;
     };
+    // Where the window's own area is on the screen (xwininfo: xdotool gives a window manager's frame's).
     bool windowGeometry(WindowGeometry& geometry) {
-        const std::string text = xdotool("getwindowgeometry " + windowId);
-        const size_t position = text.find("Position: "), size = text.find("Geometry: ");
-        return position != std::string::npos && size != std::string::npos &&
-               std::sscanf(text.c_str() + position, "Position: %d,%d", &geometry.left, &geometry.top) == 2 &&
-               std::sscanf(text.c_str() + size, "Geometry: %dx%d", &geometry.width, &geometry.height) == 2;
+        const std::string text = command("xwininfo -id " + windowId);
+        auto field = [&text](const char* name, int& value) {
+            const size_t at = text.find(name);
+            return at != std::string::npos && std::sscanf(text.c_str() + at + std::strlen(name), "%d", &value) == 1;
+        };
+        return field("Absolute upper-left X:", geometry.left) && field("Absolute upper-left Y:", geometry.top) &&
+               field("Width:", geometry.width) && field("Height:", geometry.height);
     }
 
     // The window as the X server shows it, read from the server's framebuffer file.

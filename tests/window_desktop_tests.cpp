@@ -30,6 +30,34 @@ protected:
                 " click 1");
     }
 
+    // The window shows the mode's screen (saved with F12) as the first window size should: each
+    // mode column `factor` window columns wide, each window row a mode row as modeRowAt spreads them.
+    bool windowShowsScreenAt(int factor, std::string& mismatch) {
+        xdotool("mousemove 9999 9999");  // the server draws the pointer into its screen: out of the way
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            Picture screen, window;
+            if (!saveScreen(screen) || !readWindow(window)) {
+                mismatch = "no screen or window to compare";
+                continue;
+            }
+            mismatch.clear();
+            const WindowRect rect = screenRect(window.width, window.height);
+            if (rect.width != screen.width * factor || rect.x != 0)
+                mismatch = "the screen is " + std::to_string(rect.width) + " wide in the window";
+            for (int y = 0; y < rect.height && mismatch.empty(); ++y)
+                for (int x = 0; x < rect.width && mismatch.empty(); ++x) {
+                    const Rgb want = screen.pixels[size_t(modeRowAt(y, rect.height, screen.height)) * size_t(screen.width) +
+                                                   size_t(x / factor)];
+                    const Rgb got = window.pixels[size_t(rect.y + y) * size_t(window.width) + size_t(x)];
+                    if (want.r != got.r || want.g != got.g || want.b != got.b)
+                        mismatch = "window pixel " + std::to_string(x) + "," + std::to_string(rect.y + y);
+                }
+            if (mismatch.empty()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
     // The outlines the viewer flashed, in order, from its trace: "L T R B" of each.
     std::vector<std::string> flashedButtons() {
         std::istringstream trace(readFile(directory + "/trace"));
@@ -79,4 +107,35 @@ TEST_F(DesktopWindow, EveryQuickClickOnAButtonFlashesIt) {
     viewer = -1;
     EXPECT_EQ(status, 0) << output();
     EXPECT_EQ(flashedButtons(), expected);
+}
+
+TEST_F(DesktopWindow, FirstWindowIsTheWidestWholeMultipleOfTheModeThatFitsTheDesktop) {
+    struct Case {
+        int desktopWidth, desktopHeight;
+        const char* adapter;
+        int modeWidth, modeHeight, width, height;
+    };
+    const Case cases[] = {
+        {1280, 1024, "vga", 640, 480, 640, 480},   {1280, 1024, "cga", 640, 200, 640, 480},
+        {1280, 1024, "herc", 720, 348, 720, 540},  {1024, 768, "vga", 640, 480, 640, 480},
+        {1024, 768, "cga", 640, 200, 640, 480},    {1024, 768, "herc", 720, 348, 720, 540},
+        {1600, 1200, "cga", 640, 200, 1280, 960},  // twice as wide, each row 4 or 5 window rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.adapter) + " on " + std::to_string(c.desktopWidth) + "x" +
+                     std::to_string(c.desktopHeight));
+        startDesktop(Desktop{c.desktopWidth, c.desktopHeight, true});
+        ASSERT_FALSE(HasFatalFailure());
+        startViewer(c.adapter);
+        ASSERT_FALSE(HasFatalFailure());
+        waitForTitle(c.modeWidth, c.modeHeight);
+        ASSERT_FALSE(HasFatalFailure());
+        WindowGeometry window;
+        ASSERT_TRUE(windowGeometry(window));
+        EXPECT_EQ(window.width, c.width);
+        EXPECT_EQ(window.height, c.height);
+        std::string mismatch;
+        EXPECT_TRUE(windowShowsScreenAt(c.width / c.modeWidth, mismatch)) << mismatch;
+        stopDesktop();
+    }
 }

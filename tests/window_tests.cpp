@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,18 +76,46 @@ TEST(WindowGeometry, WindowPointMapsBackToModePixelClamped) {
     }
 }
 
-TEST(WindowGeometry, FirstWindowSizeIsAWholeMultipleThatFitsTheDesktop) {
+TEST(WindowGeometry, FirstWindowSizeIsTheWidestWholeMultipleOfTheModeThatFitsTheDesktop) {
     struct Case {
-        int desktopWidth, desktopHeight, width, height;
+        int modeWidth, desktopWidth, desktopHeight, width, height;
     };
     const Case cases[] = {
-        {1280, 1024, 640, 480},  {1920, 1080, 1280, 960}, {3840, 2160, 2560, 1920},
-        {800, 600, 640, 480},    {0, 0, 640, 480},
+        {640, 1280, 1024, 640, 480},   // 1280 wide leaves no room for the frame's borders
+        {640, 1296, 1024, 1280, 960},  {640, 1296, 1007, 640, 480},  // nor 960 high for its title bar
+        {640, 1024, 768, 640, 480},    {640, 1920, 1080, 1280, 960},  {640, 3840, 2160, 2560, 1920},
+        {640, 800, 600, 640, 480},     {640, 0, 0, 640, 480},
+        {720, 1280, 1024, 720, 540},  // Hercules: never squeezed below its 720 columns
+        {720, 1024, 768, 720, 540},    {720, 1920, 1080, 720, 540},  {720, 2560, 1440, 1440, 1080},
+        {720, 640, 480, 720, 540},    // not even that fits: still the mode's own width
     };
     for (const Case& c : cases) {
-        const WindowSize size = initialWindowSize(c.desktopWidth, c.desktopHeight);
-        EXPECT_EQ(size.width, c.width) << c.desktopWidth << "x" << c.desktopHeight;
-        EXPECT_EQ(size.height, c.height) << c.desktopWidth << "x" << c.desktopHeight;
+        const WindowSize size = initialWindowSize(c.modeWidth, c.desktopWidth, c.desktopHeight);
+        EXPECT_EQ(size.width, c.width) << c.modeWidth << " on " << c.desktopWidth << "x" << c.desktopHeight;
+        EXPECT_EQ(size.height, c.height) << c.modeWidth << " on " << c.desktopWidth << "x" << c.desktopHeight;
+    }
+}
+
+TEST(WindowGeometry, StretchedRowsAreSpreadEvenly) {
+    struct Case {
+        int modeHeight, screenHeight;
+    };
+    // CGA, EGA, Hercules and text at first window sizes, and a few sizes a person drags to.
+    const Case cases[] = {{200, 480}, {200, 960}, {350, 480}, {350, 960}, {348, 540}, {348, 1080},
+                          {400, 480}, {480, 480}, {480, 960}, {200, 1080}, {350, 777}, {480, 300}};
+    for (const Case& c : cases) {
+        std::vector<int> heights(size_t(c.modeHeight), 0);
+        int previous = -1;
+        for (int row = 0; row < c.screenHeight; ++row) {
+            const int modeRow = modeRowAt(row, c.screenHeight, c.modeHeight);
+            ASSERT_GE(modeRow, previous) << c.modeHeight << " in " << c.screenHeight;  // in order, top to bottom
+            ++heights[size_t(modeRow)];
+            previous = modeRow;
+        }
+        if (c.screenHeight < c.modeHeight) continue;  // shrunk: some rows are left out, none is doubled
+        const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+        EXPECT_LE(*high - *low, 1) << c.modeHeight << " in " << c.screenHeight;
+        EXPECT_GE(*low, 1) << c.modeHeight << " in " << c.screenHeight;
     }
 }
 

@@ -11,10 +11,21 @@
 
 const bool hostSharesDisplay = true;
 
-bool hostOpen(Pc& pc, const char* title, std::string& error) {
+namespace {
+
+bool openWindow(Pc& pc, const char* title, int modeWidth, std::string& error) {
     if (pc.settings.video == VideoOut::none || pc.host.window != nullptr) return true;
-    pc.host.window = windowOpen(pc.display, title, error);
+    pc.host.window = windowOpen(pc.display, title, modeWidth, error);
     return pc.host.window != nullptr;
+}
+
+}  // namespace
+
+// A program opens the window as its graphics start: sized for its adapter's graphics mode.
+bool hostOpen(Pc& pc, const char* title, std::string& error) {
+    int maxX = 0, maxY = 0;
+    adapterScreenMax(pc.settings.adapter, maxX, maxY);
+    return openWindow(pc, title, maxX + 1, error);
 }
 
 HostInput hostPoll(Pc& pc) {
@@ -43,7 +54,9 @@ bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {
     constexpr int frameMilliseconds = 16;
     if (pc.settings.video == VideoOut::none) return true;
     const bool wasOpen = pc.host.window != nullptr;
-    if (!hostOpen(pc, title, error)) return false;
+    // Sized for the screen the display holds now.
+    const int width = displayWidth(pc.display);
+    if (!openWindow(pc, title, width > 0 ? width : 640, error)) return false;
     bool done = false;
     while (!done) {
         HostInput input = hostPoll(pc);

@@ -96,6 +96,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 struct HostWindow {
     DisplayMemory display;  // the program's mapping, read but never written here
     std::string title;
+    int modeWidth = 640;    // of the mode the program is about to show: the first window size is made for it
     std::thread thread;
     std::mutex lock;
     std::condition_variable opened;
@@ -131,28 +132,42 @@ uint32_t colourOf(uint8_t pixel, bool twoColour) {
     return 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
 }
 
+// The picture at the height of the screen rectangle, each of its rows a mode row (modeRowAt), so
+// rows stretched by a fraction are spread evenly; the width is left to the renderer.
 void present(Screen& screen) {
     const Frame& frame = screen.shown;
     SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
     SDL_RenderClear(screen.renderer);
-    if (frame.width > 0 && frame.height > 0) {
-        if (screen.texture == nullptr || screen.textureWidth != frame.width || screen.textureHeight != frame.height) {
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
+    const WindowRect rect = screenRect(outputWidth, outputHeight);
+    if (frame.width > 0 && frame.height > 0 && rect.height > 0) {
+        if (screen.texture == nullptr || screen.textureWidth != frame.width || screen.textureHeight != rect.height) {
             if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
             screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                               frame.width, frame.height);
+                                               frame.width, rect.height);
             if (screen.texture != nullptr) SDL_SetTextureScaleMode(screen.texture, SDL_ScaleModeNearest);
             screen.textureWidth = frame.width;
-            screen.textureHeight = frame.height;
+            screen.textureHeight = rect.height;
         }
         if (screen.texture != nullptr) {
             uint32_t colours[16];
             for (uint8_t colour = 0; colour < 16; ++colour) colours[colour] = colourOf(colour, frame.twoColour);
-            screen.colours.resize(frame.pixels.size());
-            for (size_t i = 0; i < frame.pixels.size(); ++i) screen.colours[i] = colours[frame.pixels[i] & 0x0F];
+            const size_t rowLength = size_t(frame.width);
+            screen.colours.resize(rowLength * size_t(rect.height));
+            int converted = -1;  // the mode row the previous screen row showed
+            for (int row = 0; row < rect.height; ++row) {
+                const int modeRow = modeRowAt(row, rect.height, frame.height);
+                uint32_t* out = screen.colours.data() + size_t(row) * rowLength;
+                if (modeRow == converted) {
+                    std::copy(out - rowLength, out, out);
+                    continue;
+                }
+                const uint8_t* in = frame.pixels.data() + size_t(modeRow) * rowLength;
+                for (size_t x = 0; x < rowLength; ++x) out[x] = colours[in[x] & 0x0F];
+                converted = modeRow;
+            }
             SDL_UpdateTexture(screen.texture, nullptr, screen.colours.data(), frame.width * int(sizeof(uint32_t)));
-            int outputWidth = 0, outputHeight = 0;
-            SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
-            const WindowRect rect = screenRect(outputWidth, outputHeight);
             const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
             SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &target);
         }
@@ -312,9 +327,12 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
                                        : "cannot reach the display " + displayNames();
         return false;
     }
-    SDL_DisplayMode desktop{};
-    WindowSize size{640, 480};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) size = initialWindowSize(desktop.w, desktop.h);
+    // The desktop less its panels, where the window manager tells.
+    SDL_Rect desktop{0, 0, 640, 480};
+    SDL_DisplayMode desktopMode{};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0 && SDL_GetDesktopDisplayMode(0, &desktopMode) == 0)
+        desktop = SDL_Rect{0, 0, desktopMode.w, desktopMode.h};
+    const WindowSize size = initialWindowSize(host.modeWidth, desktop.w, desktop.h);
     screen.window = SDL_CreateWindow(host.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                      size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (screen.window != nullptr) {
@@ -372,7 +390,7 @@ void runWindow(HostWindow* host) {
 
 }  // namespace
 
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, std::string& error) {
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -381,6 +399,7 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, std::str
     auto* host = new HostWindow;
     host->display = display;
     host->title = title != nullptr && title[0] != '\0' ? title : "pc";
+    host->modeWidth = modeWidth;
     try {
         host->thread = std::thread(runWindow, host);
     } catch (const std::system_error& failure) {

@@ -32,10 +32,22 @@ ModePixel modePixelAt(int windowX, int windowY, WindowRect screen, int modeWidth
                      axisPixel(windowY - screen.y, screen.height, modeHeight)};
 }
 
-WindowSize initialWindowSize(int desktopWidth, int desktopHeight) {
+int modeRowAt(int screenRow, int screenHeight, int modeHeight) { return axisPixel(screenRow, screenHeight, modeHeight); }
+
+namespace {
+// A window manager's frame: a title bar and borders (openbox: 20 above, 5 below, 1 at the sides).
+constexpr int frameRoomAcross = 16, frameRoomDown = 48;
+}
+
+WindowSize initialWindowSize(int modeWidth, int desktopWidth, int desktopHeight) {
+    modeWidth = std::max(modeWidth, 1);
+    auto sizeAt = [modeWidth](int factor) {
+        const int width = modeWidth * factor;
+        return WindowSize{width, int((int64_t(width) * 3 + 2) / 4)};  // 4:3, rounded to the nearest row
+    };
     int factor = 1;
-    while (int64_t(640) * (factor + 1) * 10 <= int64_t(desktopWidth) * 9 &&
-           int64_t(480) * (factor + 1) * 10 <= int64_t(desktopHeight) * 9)
+    while (sizeAt(factor + 1).width + frameRoomAcross <= desktopWidth &&
+           sizeAt(factor + 1).height + frameRoomDown <= desktopHeight)
         ++factor;
-    return WindowSize{640 * factor, 480 * factor};
+    return sizeAt(factor);
 }

@@ -18,6 +18,10 @@ struct WindowSize {
 WindowRect screenRect(int areaWidth, int areaHeight);
 // The mode pixel under a window point, clamped to the screen when the point lies outside it.
 ModePixel modePixelAt(int windowX, int windowY, WindowRect screen, int modeWidth, int modeHeight);
-// The first size of the window: 640x480 times the largest whole factor that leaves a tenth
-// of the desktop free, at least once.
-WindowSize initialWindowSize(int desktopWidth, int desktopHeight);
+// The mode row shown on a row of the screen rectangle: the one under the row's centre, the same
+// mapping as the pointer's, so a fractional stretch gives rows that differ by one window row at most.
+int modeRowAt(int screenRow, int screenHeight, int modeHeight);
+// The first size of the window for a mode on a desktop (its usable area): the widest whole multiple
+// of the mode's width, 4:3 within a pixel row, that fits with room for a window manager's frame; at least the
+// mode's own width, when even that does not fit.
+WindowSize initialWindowSize(int modeWidth, int desktopWidth, int desktopHeight);
