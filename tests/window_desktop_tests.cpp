@@ -2,7 +2,9 @@
 // that decorates the window, binds PrtSc, maximizes; quick clicks, the first window size, full screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -138,4 +140,91 @@ TEST_F(DesktopWindow, FirstWindowIsTheWidestWholeMultipleOfTheModeThatFitsTheDes
         EXPECT_TRUE(windowShowsScreenAt(c.width / c.modeWidth, mismatch)) << mismatch;
         stopDesktop();
     }
+}
+
+// The desktop takes PrtSc for its own screenshots; F12 saves the viewer's screen, and neither
+// key reaches the program (the title screen, which waits for any key, stays).
+TEST_F(DesktopWindow, F12SavesTheScreenWhereTheDesktopTakesPrtSc) {
+    startDesktop(Desktop{1024, 768, true});
+    ASSERT_FALSE(HasFatalFailure());
+    startViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    Picture title;
+    ASSERT_TRUE(saveScreen(title));
+
+    xdotool("key Print");
+    bool desktopTookIt = false;
+    for (int attempt = 0; attempt < 100 && !desktopTookIt; ++attempt) {
+        std::this_thread::sleep_for(50ms);
+        desktopTookIt = std::filesystem::exists(directory + "/desktop-took-print");
+    }
+    EXPECT_TRUE(desktopTookIt);
+
+    Picture again;
+    ASSERT_TRUE(saveScreen(again));
+    const auto samePixel = [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    EXPECT_TRUE(std::equal(again.pixels.begin(), again.pixels.end(), title.pixels.begin(), title.pixels.end(), samePixel))
+        << "a key reached the title screen";
+    const std::string numbered = "screen saved to " + directory + "/morvex-";
+    const std::string errors = readFile(directory + "/morvex-stderr.txt");
+    int saved = 0;
+    for (size_t at = errors.find(numbered); at != std::string::npos; at = errors.find(numbered, at + 1)) ++saved;
+    EXPECT_EQ(saved, screensSaved) << errors;  // one a press of F12, none for PrtSc
+    EXPECT_EQ(quitWithEsc(), 0) << output();
+}
+
+// Maximized, then full screen and back: maximized again; not maximized, back at its size.
+TEST_F(DesktopWindow, LeavingFullScreenGivesBackTheWindowAsItWas) {
+    startDesktop(Desktop{1024, 768, true});
+    ASSERT_FALSE(HasFatalFailure());
+    startViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    struct State {
+        bool maximized, fullScreen;
+        WindowGeometry geometry;
+    };
+    auto state = [this] {
+        const std::string text = command("xprop -id " + windowId + " _NET_WM_STATE");
+        State now{text.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos &&
+                      text.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos,
+                  text.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos, {}};
+        windowGeometry(now.geometry);
+        return now;
+    };
+    // Waits for the window manager to settle the window in the state asked for.
+    constexpr int either = -1;  // maximized or not (full screen may keep the mark)
+    auto reaches = [&](int maximized, bool fullScreen, int width, int height) {
+        State now{};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            now = state();
+            if ((maximized == either || now.maximized == (maximized != 0)) && now.fullScreen == fullScreen &&
+                (width == 0 || (now.geometry.width == width && now.geometry.height == height)))
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "maximized " << now.maximized << ", full screen " << now.fullScreen << ", "
+                      << now.geometry.width << "x" << now.geometry.height;
+        return false;
+    };
+    ASSERT_TRUE(reaches(false, false, 640, 480));
+    xdotool("key F11");  // the window manager's maximize
+    ASSERT_TRUE(reaches(true, false, 0, 0));
+    const WindowGeometry maximized = state().geometry;
+    EXPECT_GT(maximized.width, 640);
+    xdotool("key alt+Return");
+    ASSERT_TRUE(reaches(either, true, 1024, 768));
+    xdotool("key alt+Return");
+    EXPECT_TRUE(reaches(true, false, maximized.width, maximized.height));
+
+    xdotool("key F11");
+    ASSERT_TRUE(reaches(false, false, 640, 480));
+    xdotool("key alt+Return");
+    ASSERT_TRUE(reaches(either, true, 1024, 768));
+    xdotool("key alt+Return");
+    EXPECT_TRUE(reaches(false, false, 640, 480));
+    EXPECT_EQ(quitWithEsc(), 0) << output();
 }

@@ -61,6 +61,7 @@ struct Screen {
     bool closed = false;
     bool looked = false;         // display memory was read at least once
     uint32_t lookedAt = 0;       // its change count then
+    bool maximizedBeforeFullScreen = false;
 };
 
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -275,9 +276,17 @@ void closeByPerson(HostWindow& host, Screen& screen) {
     inputQueued(host);
 }
 
+// Leaving full screen gives the window back as it was before, maximized included (the window
+// manager forgets that when the full screen ends).
 void toggleFullScreen(Screen& screen) {
-    const bool full = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(screen.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const uint32_t flags = SDL_GetWindowFlags(screen.window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        SDL_SetWindowFullscreen(screen.window, 0);
+        if (screen.maximizedBeforeFullScreen) SDL_MaximizeWindow(screen.window);
+    } else {
+        screen.maximizedBeforeFullScreen = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        SDL_SetWindowFullscreen(screen.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     screen.dirty = true;
 }
 
