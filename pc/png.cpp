@@ -48,7 +48,8 @@ std::vector<png_byte> shownRows(const uint8_t* pixels, int width, int height, bo
 
 // Everything that libpng touches between setjmp and its end lives here, so no destructor
 // is skipped by a jump.
-bool writeWithPng(FILE* file, const std::vector<png_byte>& rows, int width, int height, std::string& error) {
+bool writeWithPng(FILE* file, const std::vector<png_byte>& rows, int width, int height, PixelAspect aspect,
+                  std::string& error) {
     PngErrors errors;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -71,6 +72,7 @@ bool writeWithPng(FILE* file, const std::vector<png_byte>& rows, int width, int 
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
+    if (aspect.across != 0 && aspect.down != 0) png_set_pHYs(png, info, aspect.across, aspect.down, PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     png_write_image(png, rowPointers.data());
     png_write_end(png, info);
@@ -157,7 +159,7 @@ bool pictureWritable(const uint8_t* pixels, int width, int height) {
 }  // namespace
 
 bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
-                       std::string& error) {
+                       std::string& error, PixelAspect aspect) {
     if (!pictureWritable(pixels, width, height)) {
         close(fd);
         error = name + ": no picture to write";
@@ -171,7 +173,7 @@ bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, i
     }
     std::vector<png_byte> rows = shownRows(pixels, width, height, twoColour);
     std::string reason;
-    bool written = writeWithPng(file.get(), rows, width, height, reason);
+    bool written = writeWithPng(file.get(), rows, width, height, aspect, reason);
     if (!written) {
         error = name + ": " + reason;
         return false;
@@ -189,7 +191,7 @@ bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, i
 }
 
 bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
-                     std::string& error) {
+                     std::string& error, PixelAspect aspect) {
     if (!pictureWritable(pixels, width, height)) {
         error = shownPath(path) + ": no picture to write";
         return false;
@@ -199,7 +201,7 @@ bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, 
         error = shownPath(path) + ": " + opening.reason;
         return false;
     }
-    if (pngWriteIndexedTo(opening.fd, shownPath(path), pixels, width, height, twoColour, error)) return true;
+    if (pngWriteIndexedTo(opening.fd, shownPath(path), pixels, width, height, twoColour, error, aspect)) return true;
     if (opening.created) unlink(path.c_str());  // no half picture left where there was none
     return false;
 }

@@ -169,7 +169,8 @@ void writeSnapshot(Pc& pc, const ScriptLine& line, std::string& stop) {
     std::string error;
     if (!pc.display.pixels) error = "no display memory";
     else if (pngWriteIndexed(line.file, pc.display.pixels, displayWidth(pc.display), displayHeight(pc.display),
-                             displayTwoColour(pc.display), error))
+                             displayTwoColour(pc.display), error,
+                             screenPixelAspect(displayWidth(pc.display), displayHeight(pc.display))))
         return;
     stop = shownPath(pc.script.path) + ":" + std::to_string(line.lineNumber) + ": cannot write the snapshot \"" +
            shownPath(line.file) + "\": " + error;

@@ -230,6 +230,64 @@ TEST(ScreenFile, TakesTheNextFreeNameAndNeverOverwrites) {
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
+// ---- Pixel aspect of snapshots
+
+namespace {
+
+// The pHYs chunk of a PNG file: pixels per unit across and down; 0, 0 when it has none.
+std::pair<uint32_t, uint32_t> pixelAspectOf(const std::string& path) {
+    const std::string bytes = readFile(path);
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 13 > bytes.size()) return {0, 0};
+    auto word = [&](size_t offset) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    return {word(at + 4), word(at + 8)};
+}
+
+}  // namespace
+
+// A snapshot of a 640x200 or 640x350 screen looks in an image viewer as the 4:3 monitor showed it,
+// and its pixels stay the mode's.
+TEST(Snapshot, CarriesThePixelAspectOfTheFourByThreePicture) {
+    struct Case {
+        const char* adapter;
+        int width, height;
+        uint32_t across, down;
+    };
+    const Case cases[] = {
+        {"cga", 640, 200, 12, 5},    // 1920:800, pixels 2.4 times as tall as wide
+        {"ega", 640, 350, 48, 35},   // 1920:1400
+        {"herc", 720, 348, 45, 29},  // 2160:1392
+        {"vga", 640, 480, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string directory = makeTempDir(std::string("aspect-") + c.adapter);
+        fs::copy_file(fs::path(SOURCE_DIR) / "examples/cube/object.xxx", directory + "/object.xxx");
+        writeFile(directory + "/script", "polls 1\nsnap title.png\nkey Esc\nkey Esc\n");
+        const RunResult run = runProgram(MORVEX_BIN, {}, directory,
+                                         {{"PC_VIDEO", "none"}, {"PC_ADAPTER", c.adapter},
+                                          {"PC_DISPLAY", directory + "/display"}, {"PC_SCRIPT", directory + "/script"}});
+        ASSERT_EQ(run.status, 0) << c.adapter << ": " << run.err;
+        const auto [across, down] = pixelAspectOf(directory + "/title.png");
+        EXPECT_EQ(across, c.across) << c.adapter;
+        EXPECT_EQ(down, c.down) << c.adapter;
+        EXPECT_EQ(uint64_t(across) * 4 * uint64_t(c.height), uint64_t(down) * 3 * uint64_t(c.width)) << c.adapter;
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(pngRead(directory + "/title.png", picture, error)) << error;
+        EXPECT_EQ(picture.width, c.width) << c.adapter;
+        EXPECT_EQ(picture.height, c.height) << c.adapter;
+    }
+    // A screen saved with F12 carries it too.
+    const std::string directory = makeTempDir("aspect-screen-file");
+    const std::vector<uint8_t> pixels(640 * 200, 1);
+    std::string path, error;
+    ASSERT_TRUE(saveScreenFile(directory, "morvex", pixels.data(), 640, 200, false, path, error)) << error;
+    EXPECT_EQ(pixelAspectOf(path), std::make_pair(uint32_t(12), uint32_t(5)));
+}
+
 // ---- Choosing the window or nothing
 
 TEST(HostDispatch, HeadlessOpensNothingAndNoDisplayIsAClearFailure) {

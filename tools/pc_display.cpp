@@ -171,7 +171,8 @@ int loadPicture(Pc& pc, const LoadOptions& options) {
 int saveDisplay(Pc& pc, const std::string& path) {
     std::string error;
     if (!pngWriteIndexed(path, pc.display.pixels, displayWidth(pc.display), displayHeight(pc.display),
-                         displayTwoColour(pc.display), error))
+                         displayTwoColour(pc.display), error,
+                         screenPixelAspect(displayWidth(pc.display), displayHeight(pc.display))))
         fail(pc, error);
     return 0;
 }

@@ -3,7 +3,7 @@
 // PNG for the web build, which has no libpng: the page saves screens through its canvas, and
 // a script's snapshot, the one other writer, has no file to go to there.
 
-bool pngWriteIndexed(const std::string& path, const uint8_t*, int, int, bool, std::string& error) {
+bool pngWriteIndexed(const std::string& path, const uint8_t*, int, int, bool, std::string& error, PixelAspect) {
     error = "cannot write " + path + ": the web build writes no PNG files";
     return false;
 }

@@ -38,7 +38,8 @@ bool saveScreenFile(const std::string& directory, const std::string& baseName, c
             return false;
         }
         // The name is ours now; the PNG goes into the file just claimed.
-        if (!pngWriteIndexedTo(opening.fd, shownPath(candidate), pixels, width, height, twoColour, error)) {
+        if (!pngWriteIndexedTo(opening.fd, shownPath(candidate), pixels, width, height, twoColour, error,
+                               screenPixelAspect(width, height))) {
             unlink(candidate.c_str());
             if (error.empty()) error = "cannot write " + shownPath(candidate);
             return false;
