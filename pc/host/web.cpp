@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* canvasTarget = "!canvas";  // the page's canvas of this run, Module.canvas
-constexpr int idleYieldMilliseconds = 4;  // what a browser's nested timer gives at the least anyway
 constexpr double presentPeriodMilliseconds = 1000.0 / 60;
 
 // Browser key names (KeyboardEvent.key) of keys that type no character, and their names in
@@ -59,7 +58,6 @@ struct WebInput {
     uint16_t buttons = 0;       // down now
     uint16_t clicked = 0;       // went down since the last take, perhaps up again already
     uint16_t takenButtons = 0;  // as the last take reported them
-    uint16_t heldOver = 0;      // a quick click, over already, that shows once more
 };
 
 struct WebScreen {
@@ -93,6 +91,39 @@ EM_JS(void, saveCanvas, (), {
     if (Module.saveScreen) Module.saveScreen();
 });
 
+// Gives the browser a turn without a timer, whose least wait of 4 ms would slow a moving
+// picture: a message to itself comes back as soon as the events and the drawing before it are done.
+EM_JS(void, yieldNow, (), {
+    Asyncify.handleSleep((wakeUp) => {
+        if (!Module.yieldChannel) {
+            Module.yieldChannel = new MessageChannel();
+            Module.yieldChannel.port1.onmessage = () => callUserCallback(Module.yieldWake);
+        }
+        Module.yieldWake = wakeUp;
+        Module.yieldChannel.port2.postMessage(0);
+    });
+});
+
+// Sleeps until the person does something or the time is up. The event handlers run inside the
+// program, so they wake the sleeper only once they have returned (a microtask).
+EM_JS(void, waitForInput, (int milliseconds), {
+    Asyncify.handleSleep((wakeUp) => {
+        let timer = 0;
+        const wake = () => {
+            if (Module.inputWaiter !== wake) return;
+            Module.inputWaiter = null;
+            clearTimeout(timer);
+            callUserCallback(wakeUp);  // the program's end, thrown out of it, stops here as in emscripten's own timers
+        };
+        Module.inputWaiter = wake;
+        timer = setTimeout(wake, milliseconds);
+    });
+});
+
+EM_JS(void, inputArrived, (), {
+    if (Module.inputWaiter) queueMicrotask(Module.inputWaiter);
+});
+
 // The page ends this run to start another.
 EM_JS(int, runStopped, (), { return Module.stopped ? 1 : 0; });
 // clang-format on
@@ -123,8 +154,16 @@ void present(bool force) {
     screen.lastPresent = now;
 }
 
-void yieldToBrowser(Pc& pc, int milliseconds) {
-    emscripten_sleep(unsigned(milliseconds));
+// Gives the browser the thread: for a delay's milliseconds, until the person does something
+// (at most the milliseconds), or only for a turn.
+enum class Yield : uint8_t { delay, untilInput, turn };
+
+void yieldToBrowser(Pc& pc, Yield how, int milliseconds) {
+    switch (how) {
+        case Yield::delay: emscripten_sleep(unsigned(milliseconds)); break;
+        case Yield::untilInput: waitForInput(milliseconds); break;
+        case Yield::turn: yieldNow(); break;
+    }
     if (runStopped()) {
         screen.display = nullptr;  // the canvas is another run's now
         pcExit(pc, 0);
@@ -161,10 +200,17 @@ bool keyDown(const EmscriptenKeyboardEvent& event) {
     return true;
 }
 
-EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+// Something for the program: the test's count, and a sleeping program woken.
+void noteInput() {
     screen.idlePolls = 0;
     ++screen.inputEvents;
-    return keyDown(*event) ? EM_TRUE : EM_FALSE;
+    inputArrived();
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    if (!keyDown(*event)) return EM_FALSE;
+    noteInput();
+    return EM_TRUE;
 }
 
 // The canvas is sized to the picture by the page, so its whole box is the screen.
@@ -190,10 +236,10 @@ uint16_t buttonBit(unsigned short browserButton) {
 }
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
-    screen.idlePolls = 0;
     pointerAt(*event);
     const uint16_t bit = buttonBit(event->button);
-    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) ++screen.inputEvents;
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) inputArrived();
+    else noteInput();
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         input.buttons |= bit;
         input.clicked |= bit;
@@ -218,24 +264,21 @@ void listen() {
     emscripten_set_mouseleave_callback(canvasTarget, nullptr, EM_FALSE, onLeave);
 }
 
-// The gathered input, as a record for the console.
+// The gathered input, as a record for the console (which keeps a quick click for the next button read).
 HostInput takeInput() {
     HostInput taken;
     taken.keyCount = input.keyCount;
     std::copy(input.keys, input.keys + input.keyCount, taken.keys);
-    // A click shorter than the time between two takes still shows as down, in two takes: the key
-    // test between two button reads takes input too, and the button read after it must see the click.
-    const uint16_t buttons = input.buttons | input.clicked | input.heldOver;
-    input.heldOver = input.clicked & uint16_t(~input.buttons);
     taken.moved = input.moved;
     taken.x = input.x;
     taken.y = input.y;
-    taken.buttons = buttons;
-    taken.fresh = input.keyCount > 0 || input.moved || buttons != input.takenButtons;
+    taken.buttons = input.buttons;
+    taken.pressed = input.clicked;
+    taken.fresh = input.keyCount > 0 || input.moved || input.buttons != input.takenButtons || input.clicked != 0;
     input.keyCount = 0;
     input.moved = false;
     input.clicked = 0;
-    input.takenButtons = buttons;
+    input.takenButtons = input.buttons;
     return taken;
 }
 
@@ -266,13 +309,15 @@ HostInput hostPoll(Pc& pc) {
         return taken;
     }
     screen.idlePolls = still && screen.presentedGeneration == generation ? screen.idlePolls + 1 : 0;
-    // The browser's events come only while the program gives it the thread.
-    yieldToBrowser(pc, idleYieldMilliseconds);
+    // The browser's events come only while the program gives it the thread; a program at rest
+    // waits in hostWaitInput, so a turn without a timer is enough here, and a moving picture
+    // moves as fast as in the window.
+    yieldToBrowser(pc, Yield::turn, 0);
     return taken;
 }
 
 void hostWaitInput(Pc& pc, int milliseconds) {
-    if (screen.display != nullptr) yieldToBrowser(pc, milliseconds);
+    if (screen.display != nullptr) yieldToBrowser(pc, Yield::untilInput, milliseconds);
 }
 
 void hostClose(Pc&) { present(true); }
@@ -281,5 +326,5 @@ void hostSayWhyNoWindow(Pc&) {}  // the canvas is always there
 
 void hostSleep(Pc& pc, int milliseconds) {
     present(false);
-    yieldToBrowser(pc, milliseconds);
+    yieldToBrowser(pc, Yield::delay, milliseconds);
 }

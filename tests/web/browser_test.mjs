@@ -29,11 +29,29 @@ function nativeSnapshots(run) {
   return folder;
 }
 
+// Asks the page until the test holds, from here rather than by a poller inside the page, which
+// the page's busy thread was seen to starve now and then. False when the time runs out.
+async function until(page, test, ...args) {
+  const end = Date.now() + waitMilliseconds;
+  while (Date.now() < end) {
+    if (await page.evaluate(test, ...args).catch(() => false)) return true;
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  return false;
+}
+
 // The viewer waits for input after taking `events` keys and buttons since its start.
 async function atRest(page, events = 0) {
-  await page.waitForFunction((polls, events) => typeof run !== 'undefined' && run && run._webIdlePolls &&
-                                                run._webInputEvents() >= events && run._webIdlePolls() >= polls,
-                             {timeout: waitMilliseconds, polling: 20}, restPolls, events);
+  const rested = await until(page, (polls, events) => typeof run !== 'undefined' && run && run._webIdlePolls &&
+                                                      run._webInputEvents() >= events && run._webIdlePolls() >= polls,
+                             restPolls, events);
+  if (rested) return;
+  const state = await page.evaluate(() => ({
+    idle: run && run._webIdlePolls ? run._webIdlePolls() : null,
+    events: run && run._webInputEvents ? run._webInputEvents() : null,
+    messages: document.getElementById('messages').textContent,
+  })).catch(() => ({}));
+  throw new Error(`the viewer never came to rest after ${events} input events: ${JSON.stringify(state)}`);
 }
 
 function eventsOf(step) {
@@ -104,7 +122,8 @@ async function giveFile(page, how, path) {
     await dropFile(page, how.drop, readFileSync(path, 'latin1'));
   }
   // a new run of the program, on its own canvas
-  await page.waitForFunction(() => run && !run.startedBefore && run._webIdlePolls, {timeout: waitMilliseconds});
+  if (!(await until(page, () => run && !run.startedBefore && run._webIdlePolls)))
+    throw new Error('the page started no run on the file');
 }
 
 async function dropFile(page, name, text) {
@@ -134,6 +153,8 @@ async function main() {
       const page = await browser.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(error.message));
+      page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+      console.log(`run  ${run.name}`);
       if (run.give) {
         // The page starts on the cube; the model comes as a file of the person's own.
         await page.goto(`${address}?adapter=${run.adapter}`);
@@ -180,8 +201,8 @@ async function main() {
     await atRest(page);
     await page.evaluate(() => { run.startedBefore = true; });
     await dropFile(page, meshDrop.name, meshDrop.text);
-    const said = await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('messages').textContent),
-                                            {timeout: waitMilliseconds}, meshDrop.message.source).then(() => true, () => false);
+    const said = await until(page, (pattern) => new RegExp(pattern).test(document.getElementById('messages').textContent),
+                             meshDrop.message.source);
     const messages = await page.evaluate(() => document.getElementById('messages').textContent);
     if (said) {
       console.log(`ok   ${meshDrop.name} dropped: the page says ${JSON.stringify(messages.trim())}`);
