@@ -13,7 +13,8 @@ const char volmarkUsage[] =
     "Prints the picture on the display, turned a quarter turn, to the 8-pin ESC/P\n"
     "printer on PC_LPT1 (default /dev/lp0; a file name captures the print):\n"
     "  3 Hercules, 9 EGA colour, 10 EGA monochrome, 12 VGA\n"
-    "The display is the one morvex and pc-display use (PC_DISPLAY).\n";
+    "The display is the one morvex and pc-display use (PC_DISPLAY).\n"
+    "PC_RECORD=FILE.gif records the screen as an animated GIF.\n";
 
 namespace {
 

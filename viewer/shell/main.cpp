@@ -19,7 +19,10 @@ const char usageText[] =
     "formats morvex-import reads), converted as morvex-import --fit does.\n"
     "\n"
     "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n"
+    "PC_RECORD=FILE.gif records the screen as an animated GIF; the other settings\n"
+    "of the emulated PC (PC_ADAPTER, PC_VIDEO, PC_SCRIPT, ...) are in morvex(1).\n";
 
 }  // namespace
 
