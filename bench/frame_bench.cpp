@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/viewer_run.h"
 #include "pc/graphics.h"
 #include "pc/pc.h"
 
@@ -166,24 +165,8 @@ double runTruss(int frames, const std::string& tracePath) {
         std::ofstream script(dir + "/script.txt");
         script << "key Enter\npolls " << frames << "\nkey Esc\n";
     }
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        setenv("PC_SCRIPT", "script.txt", 1);
-        setenv("PC_VIDEO", "none", 1);
-        setenv("PC_DISPLAY", "display", 1);
-        if (tracePath.empty()) unsetenv("PC_TRACE");
-        else setenv("PC_TRACE", tracePath.c_str(), 1);
-        if (!freopen("/dev/null", "w", stdout)) _exit(127);
-        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return viewerProcessorSeconds(
+        dir, {{"PC_SCRIPT", "script.txt"}, {"PC_VIDEO", "none"}, {"PC_DISPLAY", "display"}, {"PC_TRACE", tracePath}});
 }
 
 // The line calls of the spinning frames (each starts with a delay) of a traced run, with

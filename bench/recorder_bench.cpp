@@ -6,16 +6,15 @@
 // 20 ms of real time, so its share there is the cost of one recorded frame in 20 ms.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "bench/viewer_run.h"
 
 namespace {
 
@@ -43,26 +42,8 @@ double runTruss(int frames, int delaySteps, bool record) {
         for (int i = 0; i < delaySteps; ++i) script << "key -\n";
         script << "polls " << frames << "\nkey Esc\n";
     }
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        setenv("PC_SCRIPT", "script.txt", 1);
-        setenv("PC_VIDEO", "none", 1);
-        setenv("PC_DISPLAY", "display", 1);
-        setenv("PC_MOUSE", "0", 1);
-        unsetenv("PC_TRACE");
-        if (record) setenv("PC_RECORD", "truss.gif", 1);
-        else unsetenv("PC_RECORD");
-        if (!freopen("/dev/null", "w", stdout)) _exit(127);
-        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return viewerProcessorSeconds(dir, {{"PC_SCRIPT", "script.txt"}, {"PC_VIDEO", "none"}, {"PC_DISPLAY", "display"},
+                                        {"PC_MOUSE", "0"}, {"PC_TRACE", ""}, {"PC_RECORD", record ? "truss.gif" : ""}});
 }
 
 long recordingBytes() {
