@@ -285,6 +285,12 @@ RunResult viewerRun(const std::string& dir, Env env, const std::string& script) 
     return runProgram(MORVEX_BIN, {}, dir, env);
 }
 
+// escp-render writes a PDF or PNG after the target's name.
+RunResult renderCapture(const std::string& dir, const std::string& target) {
+    writeFile(dir + "/capture.prn", "\x1b@\x1b" "A\x08hello\r\n");
+    return runProgram(escpRender, {dir + "/capture.prn", target}, dir, {});
+}
+
 const Writer writers[] = {
     {"trace", true, 2, "cannot write the trace", "",
      [](const std::string& dir, const std::string& target) {
@@ -305,10 +311,7 @@ const Writer writers[] = {
          return runProgram(pcDisplay, {"save", target}, dir, machineIn(dir));
      }},
     {"escp-render", false, 1, "escp-render: ", "",
-     [](const std::string& dir, const std::string& target) {
-         writeFile(dir + "/capture.prn", "\x1b@\x1b" "A\x08hello\r\n");
-         return runProgram(escpRender, {dir + "/capture.prn", target}, dir, {});
-     }},
+     renderCapture},
     {"morvex-import -o", false, 1, "morvex-import: cannot write", "",
      [](const std::string& dir, const std::string& target) {
          writeFile(dir + "/mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
@@ -319,10 +322,7 @@ const Writer writers[] = {
          return viewerRun(dir, {{"PC_RECORD", target}}, "key Enter\nkey Esc\n");
      }},
     {"escp-render PDF", false, 1, "escp-render: ", ".pdf",
-     [](const std::string& dir, const std::string& target) {
-         writeFile(dir + "/capture.prn", "\x1b@\x1b" "A\x08hello\r\n");
-         return runProgram(escpRender, {dir + "/capture.prn", target}, dir, {});
-     }},
+     renderCapture},
     {"display memory", false, 2, "the display memory", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_DISPLAY", target}}, "key Enter\nkey Esc\n");
