@@ -423,3 +423,15 @@ TEST_F(RealWindow, CgaIsStretchedToFourByThreeInBlackAndWhiteAndLetterboxed) {
         << "wrong pixels at" << mismatch;
     EXPECT_EQ(quitWithEsc(), 0) << output();
 }
+
+// ---- scripts/run-viewer
+
+TEST(RunViewer, AnExampleItDoesNotKnowListsTheExamplesBeforeAnyBuild) {
+    const std::string directory = makeTempDir("run-viewer");
+    const RunResult run = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"cubes"}, directory, {});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no example \"cubes\""), std::string::npos) << run.err;
+    for (const char* example : {"cube", "triangles", "truss"})
+        EXPECT_NE(run.err.find(std::string("  ") + example + "\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
