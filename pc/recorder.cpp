@@ -96,6 +96,8 @@ bool encodeHeader(Recording& recording, int width, int height) {
     if (recording.gif) EGifCloseFile(recording.gif, nullptr);
     recording.encoded.clear();
     int error = 0;
+    // Not giflib's own stream on the descriptor (EGifOpenFileHandle): its buffer cannot be flushed
+    // from outside, and each frame must reach the file whole, in the order described above.
     recording.gif = EGifOpen(&recording, collectEncoded, &error);
     if (!recording.gif) {
         recording.failure = GifErrorString(error);
