@@ -182,6 +182,24 @@ TEST(Recording, TwoColourModesAreBlackAndWhiteAtTheirOwnSizeAndAspect) {
     EXPECT_EQ(differenceFromSnap(gif, gif.frames.back(), dir + "/end.png"), "");
 }
 
+TEST(Recording, ThePictureLeftAtQuitIsTheLastFrameHoweverSoonItCame) {
+    // At the default frame delay of 5 ms most pictures come too soon to be frames of their own;
+    // Stop leaves one of those on the screen, and Quit must still record it.
+    const std::string dir = makeTempDir("recorder-quit");
+    writeFile(dir + "/object.xxx", exampleModel("truss"));
+    for (int turns : {5, 6, 7, 8}) {
+        RunResult run = runViewer(dir, "polls 1\nkey Enter\npolls " + std::to_string(turns) +
+                                           "\nkey Enter\npolls 2\nsnap end.png\nkey Esc\n",
+                                  {{"PC_RECORD", dir + "/r.gif"}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Gif gif = readGif(dir + "/r.gif");
+        ASSERT_TRUE(gif.ok) << gif.error;
+        ASSERT_FALSE(gif.frames.empty());
+        EXPECT_EQ(differenceFromSnap(gif, gif.frames.back(), dir + "/end.png"), "") << turns << " turns";
+        for (size_t i = 0; i + 1 < gif.frames.size(); ++i) EXPECT_GE(gif.frames[i].delay, 2) << "frame " << i;
+    }
+}
+
 TEST(Recording, ASignalLeavesAGifOfTheFramesSoFar) {
     const std::string dir = makeTempDir("recorder-signal");
     writeFile(dir + "/object.xxx", exampleModel("cube"));
