@@ -2,7 +2,7 @@
 // compared pixel for pixel with snapshots of the native viewer making the same steps.
 // Usage: node browser_test.mjs MORVEX-BINARY SITE-FOLDER WORK-FOLDER
 import {execFileSync} from 'node:child_process';
-import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -38,6 +38,17 @@ async function until(page, test, ...args) {
     await new Promise((done) => setTimeout(done, 20));
   }
   return false;
+}
+
+// The name of the first PNG that lands in the folder; null when none comes in time.
+async function downloaded(folder) {
+  const end = Date.now() + waitMilliseconds;
+  while (Date.now() < end) {
+    const names = readdirSync(folder).filter((name) => name.endsWith('.png'));
+    if (names.length > 0) return names[0];
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return null;
 }
 
 // The viewer waits for input after taking `events` keys and buttons since its start.
@@ -195,10 +206,29 @@ async function main() {
       }
       await page.close();
     }
-    // A mesh: refused on the page with the way out.
+    // The screenshot key: a PNG download of the screen, the same as the native snapshot.
     const page = await browser.newPage();
+    const downloads = join(work, 'downloads');
+    rmSync(downloads, {recursive: true, force: true});
+    mkdirSync(downloads, {recursive: true});
+    const session = await page.createCDPSession();
+    await session.send('Page.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
     await page.goto(address);
     await atRest(page);
+    await page.focus('#screen');
+    await page.keyboard.press('F12');
+    const saved = await downloaded(downloads);
+    const screenshot = saved ? await compare(page, `/snapshots/downloads/${saved}`) : null;
+    if (screenshot && screenshot.differing === 0 && screenshot.width === screenshot.expectedWidth &&
+        screenshot.height === screenshot.expectedHeight) {
+      console.log(`ok   F12 saved ${saved}: ${screenshot.width}x${screenshot.height}, the screen as shown`);
+      ++passed;
+    } else {
+      console.log(`FAIL F12: ${saved ? `${saved} differs from the screen: ${JSON.stringify(screenshot)}` : 'no PNG was downloaded'}`);
+      ++failed;
+    }
+
+    // A mesh: refused on the page with the way out.
     await page.evaluate(() => { run.startedBefore = true; });
     await dropFile(page, meshDrop.name, meshDrop.text);
     const said = await until(page, (pattern) => new RegExp(pattern).test(document.getElementById('messages').textContent),
