@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "importer/mesh_import.h"
+#include "tests/mesh_fixtures.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -48,27 +49,6 @@ std::string binaryStl(const std::vector<std::array<float, 9>>& triangles, uint32
         data.append(2, '\0');
     }
     return data;
-}
-
-// A UV sphere of rings x segments quads, written as an ASCII STL of triangles.
-std::string sphereStl(int rings, int segments) {
-    auto point = [&](int r, int s) {
-        double theta = M_PI * r / rings, phi = 2 * M_PI * (s % segments) / segments;  // one seam
-        std::ostringstream out;
-        out << std::sin(theta) * std::cos(phi) << " " << std::sin(theta) * std::sin(phi) << " " << std::cos(theta);
-        return out.str();
-    };
-    std::string text = "solid sphere\n";
-    auto facet = [&](const std::string& a, const std::string& b, const std::string& c) {
-        text += "facet normal 0 0 0\nouter loop\nvertex " + a + "\nvertex " + b + "\nvertex " + c +
-                "\nendloop\nendfacet\n";
-    };
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            if (r > 0) facet(point(r, s), point(r + 1, s), point(r, s + 1));
-            if (r + 1 < rings) facet(point(r, s + 1), point(r + 1, s), point(r + 1, s + 1));
-        }
-    return text + "endsolid sphere\n";
 }
 
 // The node and member numbers of a model file (nodes from 1).

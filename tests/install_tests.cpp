@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pc/png.h"
+#include "tests/mesh_fixtures.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -48,9 +49,7 @@ TEST(DesktopEntry, IsValidAndOpensModelFilesWithTheViewer) {
 
 TEST(Thumbnailer, DrawsAModelOrAMeshAtTheSizeAskedAndRefusesABadFile) {
     std::string dir = makeTempDir("thumbnailer");
-    writeFile(dir + "/cube.obj",
-              "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-              "f 1 2 3 4\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+    writeFile(dir + "/cube.obj", cubeObjText);
     writeFile(dir + "/broken.stl", "solid nothing\nfacet normal 0 0\n");
     struct Case {
         std::string model;
