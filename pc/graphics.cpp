@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/adapters.h"
 #include "pc/host/host.h"
 #include "pc/pc.h"
 #include "pc/raster.h"
 
 namespace {
 
-constexpr int grInvalidMode = -10;
-constexpr int grError = -11;
-constexpr int grNoWindow = -12;  // the window could not be opened
 
 struct GraphicsContext {
     Pc* pc = nullptr;
@@ -34,32 +32,10 @@ struct GraphicsContext {
 // The one graphics context of the program, as the library it stands for has.
 GraphicsContext context;
 
-struct AdapterEntry {
-    Adapter adapter;
-    int driver, mode;
-    int builtIn;  // the BgiDriver that serves it, -1: a driver file this machine cannot load
-    uint8_t biosMode;
-    int width, height;
-};
-
-// adapter            driver    mode  built-in        BIOS mode     width height
-constexpr AdapterEntry adapterTable[] = {
-    {Adapter::cga,     CGA,      4,    CGA_driver,     modeCga,      640,  200},
-    {Adapter::mcga,    MCGA,     5,    CGA_driver,     modeMcga,     640,  480},
-    {Adapter::ega,     EGA,      1,    EGAVGA_driver,  modeEga,      640,  350},
-    {Adapter::ega64,   EGA64,    1,    EGAVGA_driver,  modeEga,      640,  350},
-    {Adapter::egamono, EGAMONO,  3,    EGAVGA_driver,  modeEgaMono,  640,  350},
-    {Adapter::ibm8514, IBM8514,  1,    -1,             modeText,     0,    0},
-    {Adapter::herc,    HERCMONO, 0,    HERC_driver,    modeHercules, 720,  348},
-    {Adapter::att400,  ATT400,   5,    -1,             modeText,     0,    0},
-    {Adapter::vga,     VGA,      2,    EGAVGA_driver,  modeVga,      640,  480},
-    {Adapter::pc3270,  PC3270,   0,    -1,             modeText,     0,    0},
-};
-
-const AdapterEntry* detectedAdapter() {
-    for (const AdapterEntry& entry : adapterTable)
-        if (entry.adapter == context.pc->settings.adapter) return &entry;
-    return nullptr;  // Adapter::none
+// The adapter that detection finds; null for none.
+const AdapterInfo* detectedAdapter() {
+    const AdapterInfo& entry = adapterInfo(context.pc->settings.adapter);
+    return entry.adapter == Adapter::none ? nullptr : &entry;
 }
 
 // Line styles 0 to 3; 4 takes the caller's pattern. Bit 15 is the first pixel.
@@ -150,12 +126,12 @@ void resetState() {
 }
 
 // Chooses the outcome of initgraph without changing anything.
-int initResult(int driver, int mode, const AdapterEntry*& entry) {
+int initResult(int driver, int mode, const AdapterInfo*& entry) {
     entry = detectedAdapter();
     if (!entry || driver < 0) return grNotDetected;
     if (driver != DETECT && driver != entry->driver) return grNotDetected;
     if (entry->builtIn < 0 || !context.registered[entry->builtIn]) return grFileNotFound;
-    if (driver != DETECT && mode != entry->mode) return grInvalidMode;
+    if (driver != DETECT && mode != entry->driverMode) return grInvalidMode;
     return grOk;
 }
 
@@ -183,9 +159,9 @@ int registerbgidriver(BgiDriver driver) {
 
 void detectgraph(int* driver, int* mode) {
     if (!context.pc) return;
-    const AdapterEntry* entry = detectedAdapter();
+    const AdapterInfo* entry = detectedAdapter();
     int foundDriver = entry ? entry->driver : grNotDetected;
-    int foundMode = entry ? entry->mode : 0;
+    int foundMode = entry ? entry->driverMode : 0;
     if (!entry) context.result = grNotDetected;
     if (driver) *driver = foundDriver;
     if (mode) *mode = foundMode;
@@ -195,7 +171,7 @@ void detectgraph(int* driver, int* mode) {
 void initgraph(int* driver, int* mode, const char*) {
     if (!context.pc || !driver || !mode) return;
     traceCall(trace(), "initgraph", {*driver, *mode});
-    const AdapterEntry* entry = nullptr;
+    const AdapterInfo* entry = nullptr;
     int result = initResult(*driver, *mode, entry);
     if (result == grOk && !context.modeOn && context.pc->settings.video == VideoOut::window) {
         std::string error;
@@ -210,11 +186,11 @@ void initgraph(int* driver, int* mode, const char*) {
         return;
     }
     *driver = entry->driver;
-    *mode = entry->mode;
+    *mode = entry->driverMode;
     recorderBeforeModeChange(*context.pc);
-    displaySetMode(context.pc->display, entry->biosMode);
-    context.maxX = entry->width - 1;
-    context.maxY = entry->height - 1;
+    displaySetMode(context.pc->display, entry->graphicsMode);
+    context.maxX = entry->maxX;
+    context.maxY = entry->maxY;
     context.modeOn = true;
     resetState();
 }

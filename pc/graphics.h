@@ -15,8 +15,10 @@ enum : int {
     IBM8514 = 6, HERCMONO = 7, ATT400 = 8, VGA = 9, PC3270 = 10,
 };
 
-// Result codes of graphresult.
-enum : int { grOk = 0, grNotDetected = -2, grFileNotFound = -3 };
+// Result codes of graphresult; grNoWindow is this machine's own: the window could not be opened.
+enum : int {
+    grOk = 0, grNotDetected = -2, grFileNotFound = -3, grInvalidMode = -10, grError = -11, grNoWindow = -12,
+};
 
 // Binds the layer to the machine it draws on; called once before any graphics call.
 void graphicsAttach(Pc& pc);

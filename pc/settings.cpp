@@ -5,30 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "pc/adapters.h"
+
 extern char** environ;
 
 namespace {
-
-struct AdapterEntry {
-    const char* name;
-    Adapter adapter;
-    int maxX, maxY;  // of the adapter's graphics screen
-};
-
-// name        adapter             maxX  maxY
-constexpr AdapterEntry adapterTable[] = {
-    {"vga",     Adapter::vga,      639,  479},
-    {"mcga",    Adapter::mcga,     639,  479},
-    {"ega",     Adapter::ega,      639,  349},
-    {"ega64",   Adapter::ega64,    639,  349},
-    {"egamono", Adapter::egamono,  639,  349},
-    {"cga",     Adapter::cga,      639,  199},
-    {"herc",    Adapter::herc,     719,  347},
-    {"ibm8514", Adapter::ibm8514,  639,  479},
-    {"att400",  Adapter::att400,   639,  479},
-    {"pc3270",  Adapter::pc3270,   639,  479},
-    {"none",    Adapter::none,     639,  479},
-};
 
 constexpr int dosErrorsOfFaults[] = {24, 25, 27, 57, 68};
 
@@ -127,20 +108,11 @@ SettingsResult failure(std::string error) {
 
 }  // namespace
 
-const char* adapterName(Adapter adapter) {
-    for (const auto& entry : adapterTable)
-        if (entry.adapter == adapter) return entry.name;
-    return "vga";
-}
+const char* adapterName(Adapter adapter) { return adapterInfo(adapter).name; }
 
 void adapterScreenMax(Adapter adapter, int& maxX, int& maxY) {
-    maxX = 639;
-    maxY = 479;
-    for (const auto& entry : adapterTable)
-        if (entry.adapter == adapter) {
-            maxX = entry.maxX;
-            maxY = entry.maxY;
-        }
+    maxX = adapterInfo(adapter).maxX;
+    maxY = adapterInfo(adapter).maxY;
 }
 
 SettingsResult parseSettings(const Environment& env) {
@@ -148,13 +120,9 @@ SettingsResult parseSettings(const Environment& env) {
     Settings& s = result.settings;
 
     if (const char* value = lookup(env, "PC_ADAPTER")) {
-        bool known = false;
-        for (const auto& entry : adapterTable)
-            if (std::string_view(value) == entry.name) {
-                s.adapter = entry.adapter;
-                known = true;
-            }
-        if (!known)
+        const AdapterInfo* named = adapterNamed(value);
+        if (named) s.adapter = named->adapter;
+        if (!named)
             return failure(badValue("PC_ADAPTER", value,
                                  "vga, mcga, ega, ega64, egamono, cga, herc, ibm8514, att400, pc3270 or none"));
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc/adapters.h"
 #include "pc/font8x8.h"
 
 namespace {
@@ -9,39 +10,19 @@ namespace {
 constexpr uint8_t white = 15;
 constexpr uint8_t black = 0;
 
-// Graphics modes that each adapter can select; text mode 03h is always there.
-struct AdapterModes {
-    Adapter adapter;
-    uint8_t modes[5];  // 0 ends a shorter list
-};
-
-// adapter            graphics modes
-constexpr AdapterModes adapterModes[] = {
-    {Adapter::vga,     {modeCga, modeEgaMono, modeEga, modeMcga, modeVga}},
-    {Adapter::ibm8514, {modeCga, modeEgaMono, modeEga, modeMcga, modeVga}},
-    {Adapter::mcga,    {modeCga, modeMcga}},
-    {Adapter::ega,     {modeCga, modeEga}},
-    {Adapter::ega64,   {modeCga, modeEga}},
-    {Adapter::egamono, {modeEgaMono}},
-    {Adapter::cga,     {modeCga}},
-    {Adapter::att400,  {modeCga}},
-    {Adapter::pc3270,  {modeCga}},
-    {Adapter::herc,    {modeHercules}},
-    {Adapter::none,    {}},
-};
-
 void drawCell(DisplayMemory& display, int column, int row, unsigned char character) {
     int width = displayWidth(display);
     int height = displayHeight(display);
     int cellHeight = videoCellHeight(videoMode(display));
     const uint8_t* glyph = fontGlyph(character);
+    const Canvas canvas = displayCanvas(display);
     int left = column * 8;
     int top = row * cellHeight;
     if (left + 8 > width || top + cellHeight > height) return;
     for (int y = 0; y < cellHeight; ++y) {
         // The 8 glyph rows stretched over the cell's height.
         uint8_t bits = glyph[y * 8 / cellHeight];
-        uint8_t* pixel = display.pixels + static_cast<size_t>(top + y) * static_cast<size_t>(width) + left;
+        uint8_t* pixel = canvasAt(canvas, left, top + y);
         for (int x = 0; x < 8; ++x) pixel[x] = (bits & (0x80 >> x)) ? white : black;
     }
 }
@@ -66,12 +47,8 @@ uint8_t videoMode(const DisplayMemory& display) { return displayMode(display); }
 
 bool adapterHasMode(Adapter adapter, uint8_t mode) {
     if (mode == modeText) return true;
-    for (const AdapterModes& entry : adapterModes) {
-        if (entry.adapter != adapter) continue;
-        for (uint8_t listed : entry.modes) {
-            if (listed != 0 && listed == mode) return true;
-        }
-    }
+    for (uint8_t listed : adapterInfo(adapter).modes)
+        if (listed != 0 && listed == mode) return true;
     return false;
 }
 
@@ -84,6 +61,12 @@ bool videoSetMode(DisplayMemory& display, Adapter adapter, uint8_t mode, std::st
     }
     displaySetMode(display, mode);
     return true;
+}
+
+uint8_t printerDisplayMode(int number) {
+    for (const PrinterMode& mode : printerModes)
+        if (mode.number == number) return mode.displayMode;
+    return 0;
 }
 
 int videoCellHeight(uint8_t mode) {

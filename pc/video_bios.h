@@ -32,6 +32,21 @@ bool adapterHasMode(Adapter adapter, uint8_t mode);
 // reason when the adapter cannot show it.
 bool videoSetMode(DisplayMemory& display, Adapter adapter, uint8_t mode, std::string& error);
 
+// The screen printer's mode numbers and the display memory modes they print.
+struct PrinterMode {
+    int number;
+    uint8_t displayMode;
+};
+// number  display memory
+constexpr PrinterMode printerModes[] = {
+    {3,      modeHercules},
+    {9,      modeEga},
+    {10,     modeEgaMono},
+    {12,     modeVga},
+};
+// The display mode of a printer mode number; 0 when it names none.
+uint8_t printerDisplayMode(int number);
+
 // Height in pixels of the BIOS character cell of a mode (8 pixels wide in every mode).
 int videoCellHeight(uint8_t mode);
 // Teletype output from text row 1, column 1: characters drawn in their cells white on black,

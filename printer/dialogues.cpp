@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int escapeKey = 27;
 constexpr int failedModeSelection = 1;  // DOS "invalid function": the adapter has no such mode
 
 const char notReadyMessage[] = "Printer out of paper or not on-line - press any key to retry or Escape cancels";
@@ -16,15 +15,7 @@ const char errorLineEnd[] = " occurred (may be printer ?) Press R to re-try & Co
 
 }  // namespace
 
-uint8_t displayModeFor(int16_t screenMode) {
-    switch (screenMode) {
-        case 3: return modeHercules;
-        case 9: return modeEga;
-        case 10: return modeEgaMono;
-        case 12: return modeVga;
-        default: return 0;
-    }
-}
+uint8_t displayModeFor(int16_t screenMode) { return printerDisplayMode(screenMode); }
 
 void writeTopLine(PrinterRun& run, std::string_view text) {
     std::string line(text);
@@ -39,7 +30,7 @@ void waitForPrinter(PrinterRun& run) {
         if (!hinted) std::fputs(printerHint(run.port.path).c_str(), stderr);
         videoWriteAtTop(run.pc.display, "\a");
         writeTopLine(run, notReadyMessage);
-        if (readKey(run) == escapeKey) endRun(run, statusNotPrinted);
+        if (readKey(run) == keyEsc.ascii) endRun(run, statusNotPrinted);
     }
 }
 

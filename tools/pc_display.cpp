@@ -20,6 +20,7 @@
 #include "pc/pc.h"
 #include "pc/png.h"
 #include "pc/recorder.h"
+#include "pc/video_bios.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ constexpr const char* usage =
     "  --seconds N  end the recording after N seconds (1 to 86400)\n"
     "  --help    this text\n";
 
-// The printer's mode numbers and the display memory modes they stand for.
-struct ToolMode {
-    int number;
-    uint8_t displayMode;
-};
-constexpr ToolMode toolModes[] = {
-    // volmark  display memory
-    {3,         modeHercules},
-    {9,         modeEga},
-    {10,        modeEgaMono},
-    {12,        modeVga},
-};
-
 struct LoadOptions {
     std::string picturePath;
     uint8_t displayMode = modeVga;
@@ -84,7 +72,7 @@ int usageError(const std::string& message) {
 }
 
 bool parseMode(const std::string& text, uint8_t& displayMode) {
-    for (const ToolMode& mode : toolModes)
+    for (const PrinterMode& mode : printerModes)
         if (text == std::to_string(mode.number)) {
             displayMode = mode.displayMode;
             return true;

@@ -4,56 +4,55 @@
 
 namespace {
 
-// PC keys that type no character: SDL key, PC character (0: extended), scan code.
+// PC keys that type no character: SDL key, PC key (character 0: extended).
 struct NamedKey {
     SDL_Scancode scancode;
-    uint8_t ascii;
-    uint8_t scan;
+    Key key;
 };
 
 // clang-format off
 constexpr NamedKey namedKeys[] = {
-    // key                      ascii  scan
-    {SDL_SCANCODE_RETURN,         13,  0x1C},
-    {SDL_SCANCODE_KP_ENTER,       13,  0x1C},
-    {SDL_SCANCODE_ESCAPE,         27,  0x01},
-    {SDL_SCANCODE_BACKSPACE,       8,  0x0E},
-    {SDL_SCANCODE_TAB,             9,  0x0F},
-    {SDL_SCANCODE_UP,              0,  0x48},
-    {SDL_SCANCODE_DOWN,            0,  0x50},
-    {SDL_SCANCODE_LEFT,            0,  0x4B},
-    {SDL_SCANCODE_RIGHT,           0,  0x4D},
-    {SDL_SCANCODE_PAGEUP,          0,  0x49},
-    {SDL_SCANCODE_PAGEDOWN,        0,  0x51},
-    {SDL_SCANCODE_HOME,            0,  0x47},
-    {SDL_SCANCODE_END,             0,  0x4F},
-    {SDL_SCANCODE_INSERT,          0,  0x52},
-    {SDL_SCANCODE_DELETE,          0,  0x53},
-    {SDL_SCANCODE_F1,              0,  0x3B},
-    {SDL_SCANCODE_F2,              0,  0x3C},
-    {SDL_SCANCODE_F3,              0,  0x3D},
-    {SDL_SCANCODE_F4,              0,  0x3E},
-    {SDL_SCANCODE_F5,              0,  0x3F},
-    {SDL_SCANCODE_F6,              0,  0x40},
-    {SDL_SCANCODE_F7,              0,  0x41},
-    {SDL_SCANCODE_F8,              0,  0x42},
-    {SDL_SCANCODE_F9,              0,  0x43},
-    {SDL_SCANCODE_F10,             0,  0x44},
+    // key                      PC key
+    {SDL_SCANCODE_RETURN,       keyEnter},
+    {SDL_SCANCODE_KP_ENTER,     keyEnter},
+    {SDL_SCANCODE_ESCAPE,       keyEsc},
+    {SDL_SCANCODE_BACKSPACE,    keyBackspace},
+    {SDL_SCANCODE_TAB,          keyTab},
+    {SDL_SCANCODE_UP,           {0, scanUp}},
+    {SDL_SCANCODE_DOWN,         {0, scanDown}},
+    {SDL_SCANCODE_LEFT,         {0, scanLeft}},
+    {SDL_SCANCODE_RIGHT,        {0, scanRight}},
+    {SDL_SCANCODE_PAGEUP,       {0, scanPgUp}},
+    {SDL_SCANCODE_PAGEDOWN,     {0, scanPgDn}},
+    {SDL_SCANCODE_HOME,         {0, scanHome}},
+    {SDL_SCANCODE_END,          {0, scanEnd}},
+    {SDL_SCANCODE_INSERT,       {0, scanIns}},
+    {SDL_SCANCODE_DELETE,       {0, scanDel}},
+    {SDL_SCANCODE_F1,           {0, scanF1}},
+    {SDL_SCANCODE_F2,           {0, scanF2}},
+    {SDL_SCANCODE_F3,           {0, scanF3}},
+    {SDL_SCANCODE_F4,           {0, scanF4}},
+    {SDL_SCANCODE_F5,           {0, scanF5}},
+    {SDL_SCANCODE_F6,           {0, scanF6}},
+    {SDL_SCANCODE_F7,           {0, scanF7}},
+    {SDL_SCANCODE_F8,           {0, scanF8}},
+    {SDL_SCANCODE_F9,           {0, scanF9}},
+    {SDL_SCANCODE_F10,          {0, scanF10}},
 };
 
 // The keypad's second meaning, with Num Lock off (with it on, the digits come as text).
 constexpr NamedKey keypadKeys[] = {
-    // key                      ascii  scan
-    {SDL_SCANCODE_KP_8,            0,  0x48},
-    {SDL_SCANCODE_KP_2,            0,  0x50},
-    {SDL_SCANCODE_KP_4,            0,  0x4B},
-    {SDL_SCANCODE_KP_6,            0,  0x4D},
-    {SDL_SCANCODE_KP_9,            0,  0x49},
-    {SDL_SCANCODE_KP_3,            0,  0x51},
-    {SDL_SCANCODE_KP_7,            0,  0x47},
-    {SDL_SCANCODE_KP_1,            0,  0x4F},
-    {SDL_SCANCODE_KP_0,            0,  0x52},
-    {SDL_SCANCODE_KP_PERIOD,       0,  0x53},
+    // key                      PC key
+    {SDL_SCANCODE_KP_8,         {0, scanUp}},
+    {SDL_SCANCODE_KP_2,         {0, scanDown}},
+    {SDL_SCANCODE_KP_4,         {0, scanLeft}},
+    {SDL_SCANCODE_KP_6,         {0, scanRight}},
+    {SDL_SCANCODE_KP_9,         {0, scanPgUp}},
+    {SDL_SCANCODE_KP_3,         {0, scanPgDn}},
+    {SDL_SCANCODE_KP_7,         {0, scanHome}},
+    {SDL_SCANCODE_KP_1,         {0, scanEnd}},
+    {SDL_SCANCODE_KP_0,         {0, scanIns}},
+    {SDL_SCANCODE_KP_PERIOD,    {0, scanDel}},
 };
 
 // Characters of the US keyboard by scan code: without and with Shift.
@@ -101,10 +100,10 @@ WindowKeyAction actionForKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, uin
         return WindowKeyAction{repeat ? WindowKeyKind::none : WindowKeyKind::saveScreen};
 
     for (const NamedKey& key : namedKeys)
-        if (key.scancode == scancode) return keyAction(key.ascii, key.scan);
+        if (key.scancode == scancode) return keyAction(key.key.ascii, key.key.scan);
     if ((modifiers & KMOD_NUM) == 0)
         for (const NamedKey& key : keypadKeys)
-            if (key.scancode == scancode) return keyAction(key.ascii, key.scan);
+            if (key.scancode == scancode) return keyAction(key.key.ascii, key.key.scan);
 
     // Ctrl with a letter types a control code, which the system sends as no text.
     if (ctrl && !alt && keycode >= SDLK_a && keycode <= SDLK_z) {

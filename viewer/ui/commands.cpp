@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "viewer/view/hidden_line.h"
 #include "viewer/view/trig_tables.h"
 
@@ -15,33 +16,33 @@ struct KeyCommand {
 
 // Ordinary keys, letters upper-cased: code, command.
 constexpr KeyCommand keyTable[] = {
-    {13, cmdStop},      // Enter
-    {27, cmdQuit},      // Esc
-    {43, cmdSpeedUp},   // +
-    {45, cmdSlowDown},  // -
-    {61, cmdSpeedUp},   // =
-    {65, cmdZPlus},     // A
-    {67, cmdYMinus},    // C
-    {68, cmdYPlus},     // D
-    {72, cmdHelp},      // H
-    {77, cmdSmooth},    // M
-    {81, cmdQuit},      // Q
-    {82, cmdReset},     // R
-    {83, cmdXPlus},     // S
-    {87, cmdHide},      // W
-    {88, cmdXMinus},    // X
-    {90, cmdZMinus},    // Z
-    {95, cmdSlowDown},  // _
+    {keyEnter.ascii, cmdStop},
+    {keyEsc.ascii,   cmdQuit},
+    {'+',            cmdSpeedUp},
+    {'-',            cmdSlowDown},
+    {'=',            cmdSpeedUp},
+    {'A',            cmdZPlus},
+    {'C',            cmdYMinus},
+    {'D',            cmdYPlus},
+    {'H',            cmdHelp},
+    {'M',            cmdSmooth},
+    {'Q',            cmdQuit},
+    {'R',            cmdReset},
+    {'S',            cmdXPlus},
+    {'W',            cmdHide},
+    {'X',            cmdXMinus},
+    {'Z',            cmdZMinus},
+    {'_',            cmdSlowDown},
 };
 
 // Extended keys by their second code (the scan code): code, command.
 constexpr KeyCommand extendedKeyTable[] = {
-    {72, cmdUp},       // Up arrow
-    {73, cmdZoomIn},   // PgUp
-    {75, cmdLeft},     // Left arrow
-    {77, cmdRight},    // Right arrow
-    {80, cmdDown},     // Down arrow
-    {81, cmdZoomOut},  // PgDn
+    {scanUp,    cmdUp},
+    {scanPgUp,  cmdZoomIn},
+    {scanLeft,  cmdLeft},
+    {scanRight, cmdRight},
+    {scanDown,  cmdDown},
+    {scanPgDn,  cmdZoomOut},
 };
 
 template <size_t size>

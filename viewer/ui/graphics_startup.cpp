@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pc/adapters.h"
 #include "pc/graphics.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"
@@ -9,30 +10,10 @@
 
 namespace {
 
-// Adapter names, indexed by the driver number that detection gives.
-constexpr const char* adapterNames[] = {
-    "Detect",     // 0
-    "CGA",        // 1
-    "MCGA",       // 2
-    "EGA",        // 3
-    "64K EGA",    // 4
-    "Mono EGA",   // 5
-    "IBM 8514",   // 6
-    "Hercules",   // 7
-    "AT&T 6300",  // 8
-    "VGA",        // 9
-    "IBM 3270",   // 10
-};
-constexpr int adapterNameCount = sizeof adapterNames / sizeof adapterNames[0];
-
 constexpr const char* titleText = "Morvex - Press H for Help - Display is ";
 constexpr int frameColour = 15;
 
 }  // namespace
-
-const char* adapterName(int driver) {
-    return driver >= 0 && driver < adapterNameCount ? adapterNames[driver] : "";
-}
 
 void drawFrame(const Screen& screen) {
     const ScreenLayout layout = screenLayout(screen);
@@ -66,7 +47,7 @@ GraphicsOutcome startGraphics(Screen& screen) {
 
     const ScreenLayout layout = screenLayout(screen);
     outtextxy(layout.titleX, layout.titleY, titleText);
-    outtextxy(layout.titleX + textwidth(titleText), layout.titleY, adapterName(detected));
+    outtextxy(layout.titleX + textwidth(titleText), layout.titleY, adapterDisplayName(detected));
     waitKeyOrClick(screen);
     drawFrame(screen);
     return GraphicsOutcome::ready;

@@ -14,5 +14,3 @@ enum class GraphicsOutcome : uint8_t {
 GraphicsOutcome startGraphics(Screen& screen);
 // The frame below the bar; leaves the drawing viewport current and cleared, colour 15.
 void drawFrame(const Screen& screen);
-// The adapter's name for a driver number as detection gives it; "" outside the table.
-const char* adapterName(int driver);
