@@ -20,6 +20,16 @@ namespace {
 
 class DesktopWindow : public RealWindow {
 protected:
+    // A desktop with a window manager, the viewer on it, waiting at its title screen.
+    void startAtTitle(Desktop desktop, const char* adapter = "vga", int modeWidth = 640, int modeHeight = 480) {
+        desktop.windowManager = true;
+        startDesktop(desktop);
+        if (HasFatalFailure()) return;
+        startViewer(adapter);
+        if (HasFatalFailure()) return;
+        waitForTitle(modeWidth, modeHeight);
+    }
+
     // The window point over a mode pixel, through the window's 4:3 scaling.
     void clickModePixel(int x, int y, int modeWidth, int modeHeight) {
         WindowGeometry window;
@@ -77,11 +87,7 @@ protected:
 }  // namespace
 
 TEST_F(DesktopWindow, EveryQuickClickOnAButtonFlashesIt) {
-    startDesktop(Desktop{1280, 1024, true});
-    ASSERT_FALSE(HasFatalFailure());
-    startViewer();
-    ASSERT_FALSE(HasFatalFailure());
-    waitForTitle();
+    startAtTitle(Desktop{1280, 1024});
     ASSERT_FALSE(HasFatalFailure());
     xdotool("key space");  // past the title
     std::this_thread::sleep_for(500ms);
@@ -126,11 +132,7 @@ TEST_F(DesktopWindow, FirstWindowIsTheWidestWholeMultipleOfTheModeThatFitsTheDes
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.adapter) + " on " + std::to_string(c.desktopWidth) + "x" +
                      std::to_string(c.desktopHeight));
-        startDesktop(Desktop{c.desktopWidth, c.desktopHeight, true});
-        ASSERT_FALSE(HasFatalFailure());
-        startViewer(c.adapter);
-        ASSERT_FALSE(HasFatalFailure());
-        waitForTitle(c.modeWidth, c.modeHeight);
+        startAtTitle(Desktop{c.desktopWidth, c.desktopHeight}, c.adapter, c.modeWidth, c.modeHeight);
         ASSERT_FALSE(HasFatalFailure());
         WindowGeometry window;
         ASSERT_TRUE(windowGeometry(window));
@@ -145,11 +147,7 @@ TEST_F(DesktopWindow, FirstWindowIsTheWidestWholeMultipleOfTheModeThatFitsTheDes
 // The desktop takes PrtSc for its own screenshots; F12 saves the viewer's screen, and neither
 // key reaches the program (the title screen, which waits for any key, stays).
 TEST_F(DesktopWindow, F12SavesTheScreenWhereTheDesktopTakesPrtSc) {
-    startDesktop(Desktop{1024, 768, true});
-    ASSERT_FALSE(HasFatalFailure());
-    startViewer();
-    ASSERT_FALSE(HasFatalFailure());
-    waitForTitle();
+    startAtTitle(Desktop{1024, 768});
     ASSERT_FALSE(HasFatalFailure());
     Picture title;
     ASSERT_TRUE(saveScreen(title));
@@ -177,11 +175,7 @@ TEST_F(DesktopWindow, F12SavesTheScreenWhereTheDesktopTakesPrtSc) {
 
 // Maximized, then full screen and back: maximized again; not maximized, back at its size.
 TEST_F(DesktopWindow, LeavingFullScreenGivesBackTheWindowAsItWas) {
-    startDesktop(Desktop{1024, 768, true});
-    ASSERT_FALSE(HasFatalFailure());
-    startViewer();
-    ASSERT_FALSE(HasFatalFailure());
-    waitForTitle();
+    startAtTitle(Desktop{1024, 768});
     ASSERT_FALSE(HasFatalFailure());
     struct State {
         bool maximized, fullScreen;
