@@ -73,16 +73,18 @@ protected:
         FAIL() << "openbox did not start: " << readFile(directory + "/openbox-stderr.txt");
     }
 
-    void startViewer(const std::string& adapter = "vga") {
+    // extra: more settings of the machine for this run.
+    void startViewer(const std::string& adapter = "vga",
+                     const std::vector<std::pair<std::string, std::string>>& extra = {}) {
         if (display.empty()) startDesktop(Desktop{});
         ASSERT_FALSE(display.empty());
-        viewer = startProgram({MORVEX_BIN}, directory,
-                              {{"DISPLAY", display},
-                               {"SDL_VIDEODRIVER", "x11"},
-                               {"PC_DISPLAY", directory + "/display"},
-                               {"PC_TRACE", directory + "/trace"},
-                               {"PC_ADAPTER", adapter}},
-                              "morvex");
+        std::vector<std::pair<std::string, std::string>> env = {{"DISPLAY", display},
+                                                                {"SDL_VIDEODRIVER", "x11"},
+                                                                {"PC_DISPLAY", directory + "/display"},
+                                                                {"PC_TRACE", directory + "/trace"},
+                                                                {"PC_ADAPTER", adapter}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        viewer = startProgram({MORVEX_BIN}, directory, env, "morvex");
         // The window appears once graphics start.
         for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
             std::this_thread::sleep_for(Milliseconds(100));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "pc/png.h"
+#include "tests/real_window.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -348,6 +350,43 @@ TEST(Recording, TheReadmesPicturesAreWhatTheirScriptMakesNow) {
         EXPECT_TRUE(made == readFile(std::string(SOURCE_DIR) + "/docs/pictures/" + name))
             << name << " differs from what the viewer draws now: run scripts/make-pictures and commit docs/pictures";
     }
+}
+
+// In a window the frames follow the real clock: the title as long as it waited, the turning
+// model at the pace it was drawn, never faster than 50 frames a second.
+class RecordedWindow : public RealWindow {};
+
+TEST_F(RecordedWindow, FramesLastTheirRealTime) {
+    startViewer("vga", {{"PC_RECORD", directory + "/r.gif"}});
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto titleShown = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    xdotool("key space");  // past the title: the cube turns
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    xdotool("key Escape");
+    const int status = waitForEnd(viewer, std::chrono::seconds(30));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - titleShown).count();
+    ASSERT_EQ(status, 0) << readFile(directory + "/morvex-stderr.txt");
+    viewer = -1;
+
+    Gif gif = readGif(directory + "/r.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_GT(gif.frames.size(), size_t(10)) << "the turning cube";
+    int total = 0;
+    for (size_t i = 0; i + 1 < gif.frames.size(); ++i) {
+        EXPECT_GE(gif.frames[i].delay, 2) << "frame " << i;
+        total += gif.frames[i].delay;
+    }
+    EXPECT_GE(gif.frames.back().delay, 100) << "the last frame lasts until the end, at least a second";
+    // The title (one of the first frames: the bar, the frame, the title line) was up for the second
+    // waited here, and all frames together last about as long as the run.
+    int longestAtStart = 0;
+    for (size_t i = 0; i < 3; ++i) longestAtStart = std::max(longestAtStart, gif.frames[i].delay);
+    EXPECT_GE(longestAtStart, 90);
+    EXPECT_GE(total, 200) << "the title and the turn took at least 2.5 s";
+    EXPECT_LE(total, int(seconds * 100) + 100) << "no longer than the run itself";
 }
 
 }  // namespace
