@@ -51,6 +51,7 @@ TEST(Thumbnailer, DrawsAModelOrAMeshAtTheSizeAskedAndRefusesABadFile) {
     std::string dir = makeTempDir("thumbnailer");
     writeFile(dir + "/cube.obj", cubeObjText);
     writeFile(dir + "/broken.stl", "solid nothing\nfacet normal 0 0\n");
+    writeFile(dir + "/claims.ply", "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nend_header\n0\n");
     struct Case {
         std::string model;
         int size;
@@ -75,7 +76,7 @@ TEST(Thumbnailer, DrawsAModelOrAMeshAtTheSizeAskedAndRefusesABadFile) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/never.txt"));  // the caller's settings are not used
 
-    for (const char* bad : {"broken.stl", "missing.obj"}) {
+    for (const char* bad : {"broken.stl", "missing.obj", "claims.ply"}) {
         RunResult run = runProgram(thumbnailer, {bad, "bad.png"}, dir, {});
         EXPECT_EQ(run.status, 1) << bad;
         EXPECT_NE(run.err.find("morvex-thumbnail: morvex cannot show "), std::string::npos) << run.err;
