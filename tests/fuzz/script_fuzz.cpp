@@ -1,15 +1,38 @@
 // An input script's text through the parser and then the engine, answering a stream of key
 // tests, key reads and button reads chosen by the input itself until the script ends.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "pc/pc.h"
+#include "pc/recorder.h"
 
 namespace {
 
 constexpr int queryLimit = 4096;
+
+char scriptFuzzDirectory[] = "/tmp/script-fuzz-XXXXXX";
+
+// The folder goes with the process: libFuzzer and the replaying tests end through exit().
+void removeScriptFuzzDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scriptFuzzDirectory, ignored);
+}
+
+// Every file a script line names is written here, never where the input says.
+const std::string& scriptOutputPath() {
+    static std::string path = [] {
+        if (!mkdtemp(scriptFuzzDirectory)) std::abort();
+        std::atexit(removeScriptFuzzDirectory);
+        return std::string(scriptFuzzDirectory) + "/out";
+    }();
+    return path;
+}
 
 // The invariants of the buffer and the pointer that every query must keep.
 void checkMachine(const Pc& pc) {
@@ -30,6 +53,8 @@ int fuzzScript(const uint8_t* data, size_t size) {
         if (error.empty()) __builtin_trap();  // a refused script always says why
         return 0;
     }
+    for (ScriptLine& line : pc.script.lines)
+        if (!line.file.empty()) line.file = scriptOutputPath();
     // No display memory: a snap line stops the run with its reason and writes nothing.
     std::string stop;
     for (int k = 0; k < queryLimit && stop.empty(); ++k) {
@@ -41,6 +66,9 @@ int fuzzScript(const uint8_t* data, size_t size) {
         }
         checkMachine(pc);
     }
+    // A recording still open would leak into the next input and be blamed on it.
+    std::string ignored;
+    recorderStop(pc, ignored);
     return 0;
 }
 
