@@ -337,6 +337,25 @@ TEST(Recording, PcDisplayRecordsWhatAnotherProgramDrawsUntilInterrupted) {
     RunResult timed = runProgram(tool, {"record", "t.gif", "--seconds", "1"}, dir, env);
     EXPECT_EQ(timed.status, 0) << timed.err;
     EXPECT_TRUE(readGif(dir + "/t.gif").ok);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case refused[] = {
+        {{"record"}, 2, "pc-display: record takes one file, the output GIF\nTry 'pc-display --help'.\n"},
+        {{"record", "a.gif", "--seconds", "0"}, 2,
+         "pc-display: --seconds takes a whole number of seconds from 1 to 86400\nTry 'pc-display --help'.\n"},
+        {{"record", "a.gif", "--seconds"}, 2,
+         "pc-display: --seconds takes a whole number of seconds from 1 to 86400\nTry 'pc-display --help'.\n"},
+        {{"record", "no/a.gif"}, 1, "pc-display: cannot write the recording \"no/a.gif\": No such file or directory\n"},
+    };
+    for (const Case& c : refused) {
+        RunResult run = runProgram(tool, c.args, dir, env);
+        EXPECT_EQ(run.status, c.status) << c.args.back();
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST(Recording, TheReadmesPicturesAreWhatTheirScriptMakesNow) {
