@@ -17,6 +17,9 @@ export const runs = [
       {picture: 'help', press: 'h', script: ['key h']},
       // after Help the viewer draws frame after frame until a command: Enter leaves, Enter stops
       {picture: 'after-help', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter', 'polls 1']},
+      // the extended keys: a move with an arrow, a zoom with PgUp
+      {picture: 'moved', keys: ['ArrowLeft', 'Enter'], script: ['key Left', 'type Enter']},
+      {picture: 'zoomed', keys: ['PageUp', 'Enter'], script: ['key PgUp', 'type Enter']},
     ],
     end: ['key Esc'],
   },
