@@ -163,7 +163,10 @@ void stopProgram(pid_t& pid) {
 std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";
-    std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    // -noreset: by default the server resets when its last client leaves, and a client connecting
+    // just then (a window manager or the viewer, right after a short probe like xprop) is dropped.
+    std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                                  "-noreset"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     server = startProgram(args, directory, {}, "xvfb", fds[1]);
     close(fds[1]);
