@@ -376,7 +376,10 @@ bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
     // No post-processing step: the node tree is walked here, so no step of Assimp's can fail on it.
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mRootNode) {
-        error = "cannot read " + shownPath(path) + ": " + importer.GetErrorString();
+        // Assimp catches what its readers throw, std::bad_alloc too, and keeps only its name.
+        std::string reason = importer.GetErrorString();
+        if (reason.find("bad_alloc") != std::string::npos) reason = "out of memory";
+        error = "cannot read " + shownPath(path) + ": " + reason;
         return false;
     }
     if (!gatherScene(path, *scene, mesh, error)) return false;

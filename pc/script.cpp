@@ -172,6 +172,8 @@ void writeSnapshot(Pc& pc, const ScriptLine& line, std::string& stop) {
                              displayTwoColour(pc.display), error,
                              screenPixelAspect(displayWidth(pc.display), displayHeight(pc.display))))
         return;
+    std::string named = shownPath(line.file) + ": ";  // the writer's reason starts with the path: name it once
+    if (error.rfind(named, 0) == 0) error.erase(0, named.size());
     stop = shownPath(pc.script.path) + ":" + std::to_string(line.lineNumber) + ": cannot write the snapshot \"" +
            shownPath(line.file) + "\": " + error;
 }

@@ -687,6 +687,12 @@ TEST(Messages, PathsWithControlCharactersAreShownEscapedAndOnce) {
         EXPECT_NE(at, std::string::npos) << run.err;
         EXPECT_EQ(run.err.find(c.shown, at + 1), std::string::npos) << "named once: " << run.err;
     }
+    writeFile(dir + "/snap.txt", "snap " + dir + "/no-dir/shot.png\n");
+    RunResult snap = runProgram(MORVEX_BIN, {}, dir, {{"PC_SCRIPT", "snap.txt"}, {"PC_VIDEO", "none"}, {"PC_DISPLAY", dir + "/display"}});
+    EXPECT_EQ(snap.status, 2);
+    size_t at = snap.err.find("no-dir/shot.png");
+    ASSERT_NE(at, std::string::npos) << snap.err;
+    EXPECT_EQ(snap.err.find("no-dir/shot.png", at + 1), std::string::npos) << "named once: " << snap.err;
 }
 
 }  // namespace

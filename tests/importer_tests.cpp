@@ -129,6 +129,38 @@ TEST(ImporterBounds, HostileHeadersAndHugeMeshesEndWithTheirMessageInBoundedMemo
     std::filesystem::remove(dir + "/ten-million.obj");
 }
 
+// The address sanitizer ends the program itself when an allocation fails, so only a plain build sees std::bad_alloc.
+TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reports a failed allocation instead of throwing";
+#else
+    std::string dir = makeTempDir("importer-memory");
+    std::string grid;
+    constexpr int side = 600;  // 720,000 triangles: within the counts, beyond 120 MB of address space
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) grid += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    for (int i = 0; i + 1 < side; ++i)
+        for (int j = 0; j + 1 < side; ++j) {
+            std::string a = std::to_string(i * side + j + 1), b = std::to_string(i * side + j + 2);
+            std::string c = std::to_string((i + 1) * side + j + 1), d = std::to_string((i + 1) * side + j + 2);
+            grid += "f " + a + " " + b + " " + c + "\nf " + b + " " + d + " " + c + "\n";
+        }
+    writeFile(dir + "/grid.obj", grid);
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit bounded = saved;
+    bounded.rlim_cur = 120u << 20;
+    setrlimit(RLIMIT_AS, &bounded);  // the child inherits it; this process is small
+    RunResult run = runProgram(importer, {"grid.obj", "-o", "out.xxx", "--fit"}, dir, {});
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    std::filesystem::remove(dir + "/grid.obj");
+#endif
+}
+
 TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreErrors) {
     std::string dir = makeTempDir("importer-errors");
     writeFile(dir + "/nan.obj", "# corner\nv 0 0 0\nv 1 0 0\nv nan 1 0\nf 1 2 3\n");
