@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/reference/dos_text.h"
 #include "tests/reference/reference_searches.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/view/projection.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reference/dos_text.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/view/frame_drawing.h"
 #include "viewer/view/projection.h"

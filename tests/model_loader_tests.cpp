@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/reference/dos_text.h"
 #include "tests/test_support.h"
 #include "viewer/shell/model_loader.h"
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/reference/dos_text.h"
 #include "tests/test_support.h"
 #include "tests/viewer_run.h"
 #include "viewer/shell/model_loader.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "tests/reference/dos_text.h"
 #include "tests/reference/reference_searches.h"
 #include "tests/test_support.h"
 #include "viewer/shell/model_loader.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/reference/dos_text.h"
 #include "tests/reference/reference_searches.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/view/face_search.h"

@@ -12,7 +12,7 @@
 
 enum class LoadOutcome : uint8_t {
     loaded,
-    noFile,      // no file spelling object.xxx opens as a regular file
+    noFile,      // no file spelling object.xxx opens as a regular file; the named one cannot be read
     overLimits,  // more than 400 nodes or 800 members: refused before anything else is read
     noStorage,   // a table that cannot be had; a negative count asks for such a table
     badMesh,     // a named mesh file the importer cannot read or use
@@ -44,9 +44,8 @@ struct ModelParse {
     LoadReport report;
 };
 
-// The file's bytes as a DOS text-mode read gives them: CR before LF dropped, Ctrl-Z ends.
-std::string dosText(std::string_view bytes);
-// The whole model from the text of a model file, centred and scaled.
+// The whole model from a model file's text, already decoded as DOS text mode reads it,
+// centred and scaled.
 ModelParse parseModel(std::string_view text);
 // The same from a model file read as DOS text, a block at a time: the bytes already read from
 // its start, then the rest of the open file (none: the head is all). Only as far as the counts
