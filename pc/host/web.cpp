@@ -1,6 +1,7 @@
 // The web page's host: display memory drawn on an HTML canvas, keys and the mouse from the
-// browser's events. The program's blocking loop shares its thread with the browser, so it yields
-// (an asynchronous sleep) at every delay and at every poll that finds no input.
+// browser's events. The program's blocking loop shares its thread with the browser, so it gives
+// the thread back (an asynchronous sleep, -sASYNCIFY) at every delay, at every poll that finds
+// no input, and while it waits at rest.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
