@@ -92,6 +92,11 @@ protected:
             windowId = windowId.substr(0, windowId.find('\n'));
         }
         ASSERT_FALSE(windowId.empty()) << "no window; stderr: " << readFile(directory + "/morvex-stderr.txt");
+        // Named before it is mapped: focus given then is refused, and keys pressed then are lost.
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (command("xwininfo -id " + windowId).find("IsViewable") != std::string::npos) break;
+            std::this_thread::sleep_for(Milliseconds(100));
+        }
         xdotool("windowfocus " + windowId);
     }
 
@@ -110,14 +115,18 @@ protected:
     std::string xdotool(const std::string& arguments) { return command("xdotool " + arguments); }
 
     // Presses F12 (the screenshot key desktops leave alone) until the next screen file appears, and reads it.
+    // The count follows the files, not the presses: after a press the window missed, the next file has the same number.
     bool saveScreen(Picture& picture) {
         char name[32];
-        std::snprintf(name, sizeof name, "/morvex-%04d.png", ++screensSaved);
+        std::snprintf(name, sizeof name, "/morvex-%04d.png", screensSaved + 1);
         const std::string path = directory + name;
         xdotool("key F12");
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
             std::string error;
-            if (std::filesystem::exists(path) && pngRead(path, picture, error)) return true;
+            if (std::filesystem::exists(path) && pngRead(path, picture, error)) {
+                ++screensSaved;
+                return true;
+            }
             std::this_thread::sleep_for(Milliseconds(50));
         }
         return false;
