@@ -47,7 +47,8 @@ Gif readGif(const std::string& path) {
         result.error = GifErrorString(error);
         return result;
     }
-    if (DGifSlurp(gif) != GIF_OK) {
+    // giflib calls a whole GIF without pictures (the header and the trailer) an error.
+    if (DGifSlurp(gif) != GIF_OK && !(gif->Error == D_GIF_ERR_NO_IMAG_DSCR && gif->ImageCount == 0)) {
         result.error = GifErrorString(gif->Error);
         DGifCloseFile(gif, &error);
         return result;
