@@ -260,7 +260,9 @@ bool checkStl(const std::string& path, std::FILE* file, uint64_t size, std::stri
     return true;
 }
 
-bool checkBeforeReading(const std::string& path, std::string& error) {
+}  // namespace
+
+bool checkMeshFile(const std::string& path, std::string& error) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         error = "cannot read " + shownPath(path) + ": " + std::strerror(errno);
@@ -297,6 +299,8 @@ bool checkBeforeReading(const std::string& path, std::string& error) {
     if (extension(".obj")) return scanText(path, file.get(), {"v", {"f", "l", "p"}, 1}, error);
     return true;
 }
+
+namespace {
 
 // Every mesh the node tree places, in world coordinates, with the transforms of its nodes.
 bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std::string& error) {
@@ -371,7 +375,7 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
 }  // namespace
 
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
-    if (!checkBeforeReading(path, error)) return false;
+    if (!checkMeshFile(path, error)) return false;
     Assimp::Importer importer;
     // No post-processing step: the node tree is walked here, so no step of Assimp's can fail on it.
     const aiScene* scene = importer.ReadFile(path, 0);

@@ -23,6 +23,9 @@ struct Mesh {
     size_t pointPrimitives = 0;         // lone points: nothing to draw
 };
 
+// The checks before Assimp reads a file: its size, the counts its header claims, and for text
+// formats its lines (counted up to the limits, coordinates that are not finite numbers).
+bool checkMeshFile(const std::string& path, std::string& error);
 // Fills mesh, or returns false with a one-line error (without the program's name).
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
 
