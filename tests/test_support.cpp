@@ -19,7 +19,8 @@ extern char** environ;
 namespace {
 
 // The child gets the parent's environment minus every machine setting, windir and display
-// variable, plus the extras, so a developer's own settings never leak into a test.
+// variable, plus the extras, so a developer's own settings never leak into a test. An extra
+// replaces the parent's variable of its name (getenv finds the first of two).
 std::vector<std::string> childEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
@@ -28,6 +29,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::pair<std::strin
         for (const char* name : {"PC_", "windir=", "WINDIR=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
                                  "XAUTHORITY="})
             drop = drop || text.rfind(name, 0) == 0;
+        for (const auto& given : extra) drop = drop || text.rfind(given.first + "=", 0) == 0;
         if (!drop) env.push_back(text);
     }
     for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
