@@ -1,4 +1,4 @@
-// The terminal: a console-mode viewer on a pseudo-terminal switches it to raw keys, and
+// The terminal: escape sequences and standard input decoded into keys; a console-mode viewer on a pseudo-terminal switches it to raw keys, and
 // every signal that ends the viewer gives the terminal back as it was.
 #include <gtest/gtest.h>
 
@@ -18,11 +18,99 @@
 #include <string>
 #include <thread>
 
+#include "pc/pc.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// ---- terminal keys -----------------------------------------------------------------------
+
+struct Decoded {
+    const char* bytes;
+    bool complete;
+    int consumed, ascii, scan;  // ascii -1: no key (a dropped sequence or more bytes needed)
+};
+
+TEST(TerminalKeys, EscapeSequences) {
+    const Decoded cases[] = {
+        {"\x1b[A",     false, 3, 0,  72},  // arrows, xterm and VT100 application mode
+        {"\x1b[B",     false, 3, 0,  80},
+        {"\x1bOC",     false, 3, 0,  77},
+        {"\x1bOD",     false, 3, 0,  75},
+        {"\x1b[1;5A",  false, 6, 0,  72},  // a modifier is ignored
+        {"\x1b[H",     false, 3, 0,  71},
+        {"\x1b[4~",    false, 4, 0,  79},
+        {"\x1b[2~",    false, 4, 0,  82},
+        {"\x1b[3~",    false, 4, 0,  83},
+        {"\x1b[5~",    false, 4, 0,  73},
+        {"\x1b[6~x",   false, 4, 0,  81},
+        {"\x1bOP",     false, 3, 0,  59},
+        {"\x1b[15~",   false, 5, 0,  63},
+        {"\x1b[21~",   false, 5, 0,  68},
+        {"\x1b[[E",    false, 4, 0,  63},  // Linux console F5
+        {"\x1b[99~",   false, 5, -1, 0},   // a key we do not have: dropped whole
+        {"\x1b[",      false, 0, -1, 0},   // more may come
+        {"\x1b",       false, 0, -1, 0},
+        {"\x1b",       true,  1, 27, 1},   // a lone Esc at the end of the input
+        {"\x1b[",      true,  1, 27, 1},
+        {"\x1b[1;",    true,  1, 27, 1},
+        {"\x1bx",      false, 1, 27, 1},   // Esc, then x as its own key
+        {"\x1b\x1b[A", false, 1, 27, 1},
+        {"q",          false, 1, 'q', 0},
+        {"\r",         false, 1, 13, 0},
+    };
+    for (const Decoded& c : cases) {
+        std::string bytes = c.bytes;
+        TerminalKey key = decodeTerminalKey(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                                            c.complete, true);
+        EXPECT_EQ(key.consumed, c.consumed) << testing::PrintToString(bytes);
+        EXPECT_EQ(key.hasKey ? key.key.ascii : -1, c.ascii) << testing::PrintToString(bytes);
+        if (key.hasKey && c.ascii == 0) {
+            EXPECT_EQ(key.key.scan, c.scan) << testing::PrintToString(bytes);
+        }
+    }
+    const uint8_t backspace[] = {0x7F};
+    EXPECT_EQ(decodeTerminalKey(backspace, 1, false, true).key.ascii, 8);       // a terminal's Backspace
+    EXPECT_EQ(decodeTerminalKey(backspace, 1, false, false).key.ascii, 0x7F);   // plain bytes stay as they are
+}
+
+// A Pc whose standard input is a pipe that already holds the bytes and is closed.
+std::unique_ptr<Pc> pcReadingBytes(const std::string& bytes) {
+    auto pc = std::make_unique<Pc>();
+    pc->kind = ProgramKind::printer;
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    pc->terminal.inputFd = fds[0];
+    return pc;
+}
+
+TEST(TerminalKeys, StandardInputKeysThenEscAtTheEnd) {
+    auto pc = pcReadingBytes("a\x1b[Bz\x1b");
+    EXPECT_TRUE(consoleKeyTest(*pc));
+    EXPECT_EQ(consoleKeyRead(*pc), 'a');
+    EXPECT_EQ(consoleKeyRead(*pc), 0);
+    EXPECT_TRUE(consoleKeyTest(*pc));  // the scan code is still waiting
+    EXPECT_EQ(consoleKeyRead(*pc), scanDown);
+    EXPECT_EQ(consoleKeyReadWhole(*pc), 'z');
+    EXPECT_EQ(consoleKeyRead(*pc), 27);  // the lone ESC byte
+    EXPECT_FALSE(consoleKeyTest(*pc));   // end of input: nothing waits, and no hang
+    EXPECT_EQ(consoleKeyRead(*pc), 27);  // a read gives Esc
+    EXPECT_EQ(consoleKeyRead(*pc), 27);
+    close(pc->terminal.inputFd);
+}
+
+TEST(TerminalKeys, WholeKeyReadTakesBothCodes) {
+    auto pc = pcReadingBytes("\x1b[5~q");
+    EXPECT_EQ(consoleKeyReadWhole(*pc), 0);
+    EXPECT_EQ(consoleKeyRead(*pc), 'q');
+    close(pc->terminal.inputFd);
+}
+
+// ---- signals ------------------------------------------------------------------------------
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
