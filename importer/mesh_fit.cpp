@@ -68,11 +68,15 @@ Welded weld(const Mesh& mesh) {
     return welded;
 }
 
+// The sloppy simplifier ignores the mesh's topology: the fallback for a mesh whose winding or
+// seams keep the careful one from taking it apart far enough (its triangles stay triangles).
 std::vector<uint32_t> simplified(const Welded& welded, const std::vector<uint32_t>& triangles, size_t target,
-                                 float& error) {
+                                 bool sloppy, float& error) {
     std::vector<uint32_t> out(triangles.size());
-    size_t n = meshopt_simplify(out.data(), triangles.data(), triangles.size(), welded.positions.data(),
-                                welded.points.size(), 3 * sizeof(float), target * 3, anyError, 0, &error);
+    size_t n = sloppy ? meshopt_simplifySloppy(out.data(), triangles.data(), triangles.size(), welded.positions.data(),
+                                               welded.points.size(), 3 * sizeof(float), target * 3, anyError, &error)
+                      : meshopt_simplify(out.data(), triangles.data(), triangles.size(), welded.positions.data(),
+                                         welded.points.size(), 3 * sizeof(float), target * 3, anyError, 0, &error);
     out.resize(n);
     return out;
 }
@@ -123,24 +127,24 @@ void addTriangleSides(const std::vector<uint32_t>& triangles, const std::vector<
     }
 }
 
-WireModel fitMesh(const Mesh& mesh, bool dropFlat, FitReport& report) {
-    Welded welded = weld(mesh);
-    report.trianglesBefore = welded.triangles.size() / 3;
+namespace {
+
+// The most triangles that fit the viewer's limits with one simplifier; false when none do.
+bool largestFit(const Welded& welded, bool dropFlat, bool sloppy, std::vector<uint32_t>& best, float& error) {
     float firstError = 0;
     std::vector<uint32_t> working = welded.triangles;
-    if (working.size() / 3 > firstStepTriangles) working = simplified(welded, working, firstStepTriangles, firstError);
+    if (working.size() / 3 > firstStepTriangles)
+        working = simplified(welded, working, firstStepTriangles, sloppy, firstError);
 
     // The largest target whose result fits; a smaller target never keeps more triangles.
     size_t low = 0, high = working.size() / 3;
-    float error = 0;
-    std::vector<uint32_t> best;
     bool found = false;
     while (low <= high) {
         size_t middle = low + (high - low) / 2;
         float trialError = 0;
-        std::vector<uint32_t> trial = simplified(welded, working, middle, trialError);
-        if (fitsViewerLimits(modelOf(welded, trial, dropFlat))) {
-            if (!found || trial.size() > best.size()) best = std::move(trial), error = trialError;
+        std::vector<uint32_t> trial = simplified(welded, working, middle, sloppy, trialError);
+        if (!trial.empty() && fitsViewerLimits(modelOf(welded, trial, dropFlat))) {
+            if (!found || trial.size() > best.size()) best = std::move(trial), error = firstError + trialError;
             found = true;
             low = middle + 1;
         } else {
@@ -148,13 +152,24 @@ WireModel fitMesh(const Mesh& mesh, bool dropFlat, FitReport& report) {
             high = middle - 1;
         }
     }
-    if (!found) {  // the lines alone, or a mesh the simplifier cannot take apart: merge on a grid
+    return found;
+}
+
+}  // namespace
+
+WireModel fitMesh(const Mesh& mesh, bool dropFlat, FitReport& report) {
+    Welded welded = weld(mesh);
+    report.trianglesBefore = welded.triangles.size() / 3;
+    std::vector<uint32_t> best;
+    float error = 0;
+    if (!largestFit(welded, dropFlat, false, best, error) && !largestFit(welded, dropFlat, true, best, error)) {
+        // the lines alone are over the limits: merge on a grid
         MeshEdges edges = meshOutlines(mesh);
         WireModel model = buildWireModel(edges, 1);
         report.grid = fitWireModel(edges, model);
         return model;
     }
     report.trianglesKept = best.size() / 3;
-    report.error = static_cast<double>(firstError) + error;
+    report.error = static_cast<double>(error);
     return modelOf(welded, best, dropFlat);
 }

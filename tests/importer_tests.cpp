@@ -245,6 +245,31 @@ TEST(ImporterFit, ASphereKeepsItsTrianglesAndUsesMostOfALimit) {
     EXPECT_GE(memberTriangles(model), members - model.nodes + 2);
 }
 
+TEST(ImporterFit, AMeshOfMixedWindingIsSimplifiedNotMergedOnAGrid) {
+    // The sphere with every other facet turned over: no edge has a neighbour the other way round.
+    std::string text = sphereStl(48, 96), mixed;
+    std::istringstream in(text);
+    std::string line, first;
+    for (size_t facet = 0, corner = 0; std::getline(in, line);) {
+        bool vertex = line.rfind("vertex ", 0) == 0;
+        if (vertex && facet % 2 == 1 && corner == 1) first = line;  // the second corner goes after the third
+        else mixed += line + "\n";
+        if (vertex && facet % 2 == 1 && corner == 2) mixed += first + "\n";
+        if (vertex && ++corner == 3) corner = 0, ++facet;
+    }
+    std::string dir = makeTempDir("importer-fit");
+    writeFile(dir + "/mixed.stl", mixed);
+    RunResult run = runProgram(importer, {"mixed.stl", "-o", "mixed.xxx", "--fit"}, dir, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("morvex-import: simplified 9024 triangles to "), std::string::npos) << run.err;
+    ParsedModel model = parseModelFile(readFile(dir + "/mixed.xxx"));
+    size_t members = model.members.size();
+    EXPECT_LE(model.nodes, wireNodeLimit);
+    EXPECT_LE(members, wireMemberLimit);
+    EXPECT_GE(members, wireMemberLimit * 3 / 4);
+    EXPECT_GE(memberTriangles(model) * 3, members * 2) << members << " members";
+}
+
 TEST(ImporterFit, FlatSidesCanBeLeftOutAndLinesAreKept) {
     // A cube of twelve triangles, and a line beside it.
     Mesh cube;
