@@ -153,7 +153,10 @@ void consoleButtonRead(Pc& pc) {
         endIfStopped(pc, stop);
         return;
     }
-    if (pc.host.window != nullptr) pollWindow(pc, pc.console.generationAtButtonRead);
+    // As the key queries do: a host without a window record (the web page's) gets its turn here too,
+    // or a program waiting for a button's release would never see it.
+    if (pc.host.window != nullptr || keySource(pc) == KeySource::window)
+        pollWindow(pc, pc.console.generationAtButtonRead);
 }
 
 void consolePointerRead(Pc& pc) {

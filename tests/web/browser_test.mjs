@@ -116,8 +116,17 @@ async function give(page, step) {
               modeWidth: run.canvas.width, modeHeight: run.canvas.height};
     });
     const [x, y] = step.click;
-    await page.mouse.click(box.left + (x + 0.5) * box.width / box.modeWidth,
-                           box.top + (y + 0.5) * box.height / box.modeHeight);
+    const at = [box.left + (x + 0.5) * box.width / box.modeWidth, box.top + (y + 0.5) * box.height / box.modeHeight];
+    if (!step.hold) {
+      await page.mouse.click(...at);
+      return;
+    }
+    // The program waits for the release polling the button: the page must go on answering meanwhile.
+    await page.mouse.move(...at);
+    await page.mouse.down();
+    const polled = await until(page, () => run._webIdlePolls() >= 3);
+    await page.mouse.up();
+    if (!polled) throw new Error('the page stopped answering while a button was held down');
   }
 }
 

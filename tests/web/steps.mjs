@@ -3,7 +3,7 @@
 // A step's input is what the page is given and, beside it, the script lines that give the same.
 //   keys:  browser key names dispatched in one go, so the program finds them all in one poll
 //   press: one key pressed as a person does
-//   click: a mode pixel clicked with the mouse
+//   click: a mode pixel clicked with the mouse (hold: the button stays down until the page has polled)
 // A script's snapshot and mouse lines run at the first query that finds them at the head, so a
 // `polls 1` holds them back: a click until the pass of the key before it is over, a snapshot
 // until the command of the step has drawn.
@@ -37,8 +37,8 @@ export const runs = [
     steps: [
       {picture: 'title', script: ['polls 1']},
       {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
-      // the Help button: upper row, last column
-      {picture: 'help', click: [600, 8], script: ['polls 1', 'mouse 600 8', 'press', 'release', 'polls 1']},
+      // the Help button: upper row, last column; held down over several polls, as a person holds it
+      {picture: 'help', click: [600, 8], hold: true, script: ['polls 1', 'mouse 600 8', 'press', 'release', 'polls 1']},
     ],
     end: ['key Esc', 'key Esc'],
   },
