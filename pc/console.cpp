@@ -42,6 +42,10 @@ bool atRest(Pc& pc, bool fresh, uint32_t& generationAtLastQuery) {
 // What the person did in the window, moved into the keyboard and the mouse. True when it was new.
 bool takeWindowInput(Pc& pc) {
     const HostInput input = hostPoll(pc);
+    if (input.displayLost) {  // nothing can answer any more; the end says why, on a line of its own
+        if (pc.console.midLine) consoleWrite(pc, "\n");
+        pcExit(pc, 1);
+    }
     for (int i = 0; i < input.keyCount; ++i) keyboardPut(pc.keyboard, input.keys[i]);  // a full buffer drops it
     if (pc.mouse.installed) {
         if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
@@ -73,7 +77,8 @@ void endIfStopped(Pc& pc, const std::string& stop) {
 
 }  // namespace
 
-void consoleWrite(Pc&, std::string_view text) {
+void consoleWrite(Pc& pc, std::string_view text) {
+    if (!text.empty()) pc.console.midLine = text.back() != '\n';
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
 }

@@ -13,6 +13,7 @@ struct Pc;
 struct Console {
     uint32_t generationAtKeyTest = 0;
     uint32_t generationAtButtonRead = 0;
+    bool midLine = false;  // standard output's last text did not end a line
 };
 
 void consoleWrite(Pc& pc, std::string_view text);  // to standard output

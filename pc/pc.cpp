@@ -1,5 +1,7 @@
 #include "pc/pc.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,5 +66,10 @@ void pcExit(Pc& pc, int status) {
                 shownPath(pc.settings.tracePath).c_str());
     hostClose(pc);
     displayClose(pc.display);
+    if (pc.host.displayLost) {
+        // The X libraries' own ends at exit would wait for the window thread parked inside them.
+        std::fflush(nullptr);
+        _exit(status);
+    }
     std::exit(status);
 }

@@ -30,7 +30,12 @@ bool hostOpen(Pc& pc, const char* title, std::string& error) {
 
 HostInput hostPoll(Pc& pc) {
     if (pc.host.window == nullptr) return HostInput{};
-    return windowTakeInput(*pc.host.window);
+    HostInput input = windowTakeInput(*pc.host.window);
+    if (input.displayLost) {
+        pc.host.displayLost = true;
+        pc.host.whyNoWindow = windowLostReason();
+    }
+    return input;
 }
 
 void hostWaitInput(Pc& pc, int milliseconds) {
@@ -60,6 +65,12 @@ bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {
     bool done = false;
     while (!done) {
         HostInput input = hostPoll(pc);
+        if (input.displayLost) {
+            error = pc.host.whyNoWindow;
+            pc.host.whyNoWindow.clear();
+            hostClose(pc);
+            return false;
+        }
         done = input.closed;
         for (int i = 0; i < input.keyCount; ++i) {
             const uint8_t code = input.keys[i].ascii;

@@ -13,7 +13,8 @@ struct HostWindow;  // the window's own state, kept in pc/host alone
 
 struct Host {
     HostWindow* window = nullptr;  // null when headless or not open
-    std::string whyNoWindow;       // graphics could not open the window: said once the program has said its part
+    std::string whyNoWindow;       // graphics could not open the window, or its display went away: said once the program has said its part
+    bool displayLost = false;      // the window's display went away: its thread is parked inside the X libraries for good
 };
 
 // What the person did since the previous poll.
@@ -25,6 +26,7 @@ struct HostInput {
     uint16_t buttons = 0;          // bit 0 left, 1 right, 2 middle: down now
     uint16_t pressed = 0;          // went down since the last poll, perhaps up again already
     bool closed = false;           // the window was closed (stays set)
+    bool displayLost = false;      // the window's display went away, the window with it (stays set)
     bool fresh = false;            // something of the above is new since the previous poll
 };
 

@@ -1,6 +1,8 @@
 #include "pc/host/window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -104,9 +106,52 @@ struct HostWindow {
     OpenState state = OpenState::starting;
     std::string error;
     std::atomic<bool> stopping{false};
+    bool ended = false;      // the window thread is done and can be joined
+    bool lost = false;       // the display went away: the window thread is parked for good
     PendingInput pending;
-    std::condition_variable inputArrived;  // the window thread queued something fresh
+    std::condition_variable inputArrived;  // the window thread queued something fresh, ended or lost the display
 };
+
+struct _XDisplay;  // Xlib's Display, passed to its I/O error handler and never looked into
+
+namespace {
+
+// The window whose thread talks to the X server now (one at a time).
+std::atomic<HostWindow*> windowOnX{nullptr};
+
+// Xlib calls this when the X server goes away (killed, or the connection broke), on the window
+// thread; had it returned, Xlib would end the process from there with exit(), tearing down the
+// program's state under its own running thread. So the program is told, and ends itself as on
+// any other end, while this thread stays parked here, never to touch the window or SDL again.
+int displayWentAway(_XDisplay*) {
+    HostWindow* host = windowOnX.load();
+    if (host == nullptr) return 0;  // no window of ours: Xlib's own end follows
+    {
+        std::lock_guard guard(host->lock);
+        host->lost = true;
+        if (host->state == OpenState::starting) host->state = OpenState::failed;
+        host->opened.notify_all();
+        host->inputArrived.notify_all();
+    }
+    while (true) pause();
+}
+
+// Xlib's I/O error handler is one for the process; SDL links Xlib, so it is loaded by now.
+void catchDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using IoErrorHandler = int (*)(_XDisplay*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")); set != nullptr)
+        set(displayWentAway);
+    dlclose(xlib);
+}
+
+std::string lostReason() { return "the display " + displayNames() + " went away"; }
+
+}  // namespace
 
 namespace {
 
@@ -336,6 +381,7 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
                                        : "cannot reach the display " + displayNames();
         return false;
     }
+    catchDisplayLoss();
     // The desktop less its panels, where the window manager tells.
     SDL_Rect desktop{0, 0, 640, 480};
     SDL_DisplayMode desktopMode{};
@@ -366,8 +412,29 @@ void closeScreen(Screen& screen) {
     SDL_DestroyWindow(screen.window);
 }
 
-// The window thread: opens the window, then shows frames and gathers input until told to stop.
+// Shows frames and gathers input until told to stop.
+void showAndGather(HostWindow& host, Screen& screen) {
+    Clock::time_point nextFrame = Clock::now();
+    while (!host.stopping.load()) {
+        Clock::time_point now = Clock::now();
+        if (now >= nextFrame) {
+            refresh(host, screen);
+            nextFrame += framePeriod;
+            if (nextFrame <= now) nextFrame = now + framePeriod;  // fell behind: skip, never catch up in a burst
+        }
+        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(std::max<int64_t>(0, untilFrame.count())))) {
+            handleEvent(host, screen, event);
+            while (SDL_PollEvent(&event)) handleEvent(host, screen, event);
+        }
+    }
+}
+
+// The window thread: opens the window, shows it until told to stop, and closes it. It never
+// comes back from a call into SDL that finds the display gone (displayWentAway).
 void runWindow(HostWindow* host) {
+    windowOnX.store(host);
     Screen screen;
     std::string error;
     const bool ok = openScreen(*host, screen, error);
@@ -377,24 +444,15 @@ void runWindow(HostWindow* host) {
         host->error = error;
     }
     host->opened.notify_all();
-    if (!ok) return;
-
-    Clock::time_point nextFrame = Clock::now();
-    while (!host->stopping.load()) {
-        Clock::time_point now = Clock::now();
-        if (now >= nextFrame) {
-            refresh(*host, screen);
-            nextFrame += framePeriod;
-            if (nextFrame <= now) nextFrame = now + framePeriod;  // fell behind: skip, never catch up in a burst
-        }
-        const auto untilFrame = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - Clock::now());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(std::max<int64_t>(0, untilFrame.count())))) {
-            handleEvent(*host, screen, event);
-            while (SDL_PollEvent(&event)) handleEvent(*host, screen, event);
-        }
+    if (ok) {
+        showAndGather(*host, screen);
+        closeScreen(screen);
     }
-    closeScreen(screen);
+    HostWindow* self = host;
+    windowOnX.compare_exchange_strong(self, nullptr);
+    std::lock_guard guard(host->lock);
+    host->ended = true;
+    host->inputArrived.notify_all();
 }
 
 }  // namespace
@@ -425,6 +483,11 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
         host->thread.detach();
         return nullptr;
     }
+    if (host->lost) {
+        error = lostReason();
+        host->thread.detach();  // parked for good: the thread and its record are left to the end of the process
+        return nullptr;
+    }
     if (host->state == OpenState::failed) {
         error = host->error;
         guard.unlock();
@@ -447,6 +510,7 @@ HostInput windowTakeInput(HostWindow& window) {
     input.buttons = pending.buttons;
     input.pressed = pending.clicked;
     input.closed = pending.closed;
+    input.displayLost = window.lost;
     input.fresh = pendingFresh(pending);
     pending.keyCount = 0;
     pending.moved = false;
@@ -459,13 +523,23 @@ HostInput windowTakeInput(HostWindow& window) {
 void windowWaitInput(HostWindow& window, int milliseconds) {
     std::unique_lock guard(window.lock);
     window.inputArrived.wait_for(guard, std::chrono::milliseconds(milliseconds), [&window] {
-        return pendingFresh(window.pending) || window.state != OpenState::running || window.stopping.load();
+        return pendingFresh(window.pending) || window.state != OpenState::running || window.lost ||
+               window.stopping.load();
     });
 }
+
+std::string windowLostReason() { return lostReason(); }
 
 void windowClose(HostWindow* window) {
     if (window == nullptr) return;
     window->stopping.store(true);
+    std::unique_lock guard(window->lock);
+    window->inputArrived.wait(guard, [window] { return window->ended || window->lost; });
+    if (window->lost) {
+        window->thread.detach();  // parked for good: the thread and its record are left to the end of the process
+        return;
+    }
+    guard.unlock();
     window->thread.join();
     delete window;
 }

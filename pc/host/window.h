@@ -18,5 +18,7 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
 HostInput windowTakeInput(HostWindow& window);
 // Waits until the window has something fresh to take, or is closed, at most `milliseconds`.
 void windowWaitInput(HostWindow& window, int milliseconds);
-// Closes the window and ends its thread.
+// Why the window is gone once its input says displayLost: "the display ":1" (DISPLAY) went away".
+std::string windowLostReason();
+// Closes the window and ends its thread (or, when the display went away, leaves it parked).
 void windowClose(HostWindow* window);
