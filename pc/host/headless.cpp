@@ -16,6 +16,7 @@ namespace {
 bool openWindow(Pc& pc, const char* title, int modeWidth, std::string& error) {
     if (pc.settings.video == VideoOut::none || pc.host.window != nullptr) return true;
     pc.host.window = windowOpen(pc.display, title, modeWidth, error);
+    if (windowDisplayWentAway()) pc.host.displayLost = true;  // even while it opened
     return pc.host.window != nullptr;
 }
 

@@ -118,6 +118,7 @@ namespace {
 
 // The window whose thread talks to the X server now (one at a time).
 std::atomic<HostWindow*> windowOnX{nullptr};
+std::atomic<bool> aDisplayWentAway{false};
 
 // Xlib calls this when the X server goes away (killed, or the connection broke), on the window
 // thread; had it returned, Xlib would end the process from there with exit(), tearing down the
@@ -126,6 +127,7 @@ std::atomic<HostWindow*> windowOnX{nullptr};
 int displayWentAway(_XDisplay*) {
     HostWindow* host = windowOnX.load();
     if (host == nullptr) return 0;  // no window of ours: Xlib's own end follows
+    aDisplayWentAway.store(true);
     {
         std::lock_guard guard(host->lock);
         host->lost = true;
@@ -529,6 +531,8 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 }
 
 std::string windowLostReason() { return lostReason(); }
+
+bool windowDisplayWentAway() { return aDisplayWentAway.load(); }
 
 void windowClose(HostWindow* window) {
     if (window == nullptr) return;

@@ -20,5 +20,8 @@ HostInput windowTakeInput(HostWindow& window);
 void windowWaitInput(HostWindow& window, int milliseconds);
 // Why the window is gone once its input says displayLost: "the display ":1" (DISPLAY) went away".
 std::string windowLostReason();
+// True once a window's display went away in this process, while open or opening: a window
+// thread is then parked inside the X libraries for good.
+bool windowDisplayWentAway();
 // Closes the window and ends its thread (or, when the display went away, leaves it parked).
 void windowClose(HostWindow* window);
