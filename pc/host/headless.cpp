@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -54,6 +57,42 @@ void hostSayWhyNoWindow(Pc& pc) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: no window for the graphics screen: %s\n", pc.programName, pc.host.whyNoWindow.c_str());
     pc.host.whyNoWindow.clear();
+}
+
+namespace {
+
+constexpr size_t keptLimit = 4096;  // a few messages; a box shows no more
+std::string keptSaid;
+bool keeping = false;
+
+ssize_t writeAndKeep(void*, const char* data, size_t size) {
+    keptSaid.append(data, std::min(size, keptLimit - std::min(keptLimit, keptSaid.size())));
+    for (size_t done = 0; done < size;) {
+        ssize_t n = write(STDERR_FILENO, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+void hostKeepSaidWithoutTerminal(Pc& pc) {
+    if (keeping || pc.settings.video != VideoOut::window || pc.script.active) return;
+    if (isatty(STDIN_FILENO) == 1 || isatty(STDERR_FILENO) == 1) return;
+    cookie_io_functions_t io{nullptr, writeAndKeep, nullptr, nullptr};
+    FILE* kept = fopencookie(nullptr, "w", io);
+    if (kept == nullptr) return;
+    setvbuf(kept, nullptr, _IONBF, 0);
+    std::fflush(stderr);
+    stderr = kept;  // the C library's standard streams are plain variables
+    keeping = true;
+}
+
+void hostShowFailure(Pc& pc) {
+    if (!keeping || keptSaid.empty()) return;
+    windowShowMessage(pc.programName, keptSaid);
 }
 
 bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {

@@ -42,6 +42,13 @@ void hostClose(Pc& pc);
 // at the program's next key wait or its end, so after the program's own failure message.
 void hostSayWhyNoWindow(Pc& pc);
 
+// A person who started the viewer from a file manager has no terminal to read its messages on:
+// from this call on, what the program says on standard error is then also kept.
+void hostKeepSaidWithoutTerminal(Pc& pc);
+// Shows what was kept in a message box on the desktop, until the person dismisses it. Nothing
+// when nothing was kept (a terminal, a script, PC_VIDEO=none) or no box can be shown.
+void hostShowFailure(Pc& pc);
+
 // Waits the milliseconds of a delay; the web page's host gives the browser the time meanwhile.
 void hostSleep(Pc& pc, int milliseconds);
 // True when display memory is the shared PC_DISPLAY file; false when the host keeps it in the

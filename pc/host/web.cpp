@@ -324,6 +324,8 @@ void hostWaitInput(Pc& pc, int milliseconds) {
 void hostClose(Pc&) { present(true); }
 
 void hostSayWhyNoWindow(Pc&) {}  // the canvas is always there
+void hostKeepSaidWithoutTerminal(Pc&) {}  // the page shows what the program says
+void hostShowFailure(Pc&) {}
 
 void hostSleep(Pc& pc, int milliseconds) {
     present(false);

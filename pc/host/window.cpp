@@ -500,6 +500,11 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
     return host;
 }
 
+bool windowShowMessage(const char* title, const std::string& text) {
+    if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY"))) return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr) == 0;
+}
+
 HostInput windowTakeInput(HostWindow& window) {
     std::lock_guard guard(window.lock);
     PendingInput& pending = window.pending;

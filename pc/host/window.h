@@ -23,5 +23,7 @@ std::string windowLostReason();
 // True once a window's display went away in this process, while open or opening: a window
 // thread is then parked inside the X libraries for good.
 bool windowDisplayWentAway();
+// A message box with `text` on the desktop, until the person dismisses it. False when none can be shown.
+bool windowShowMessage(const char* title, const std::string& text);
 // Closes the window and ends its thread (or, when the display went away, leaves it parked).
 void windowClose(HostWindow* window);

@@ -129,7 +129,10 @@ void runViewer(Pc& pc, const std::string& modelPath) {
     consoleClear(pc);
     printBanner(pc);
     warnWhenUnderWindows(pc);
-    switch (loadModel(pc, viewer.model, modelPath)) {
+    hostKeepSaidWithoutTerminal(pc);
+    const LoadOutcome loaded = loadModel(pc, viewer.model, modelPath);
+    if (loaded != LoadOutcome::loaded) hostShowFailure(pc);  // without a terminal, on the desktop
+    switch (loaded) {
         case LoadOutcome::loaded: break;
         case LoadOutcome::noFile: reportMissingModelAndExit(pc);
         case LoadOutcome::overLimits:
