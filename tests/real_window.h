@@ -85,19 +85,20 @@ protected:
                                                                 {"PC_ADAPTER", adapter}};
         env.insert(env.end(), extra.begin(), extra.end());
         viewer = startProgram({MORVEX_BIN}, directory, env, "morvex");
-        // The window appears once graphics start.
+        // The window appears once graphics start; mapped, as focus given before is refused.
         for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
             std::this_thread::sleep_for(Milliseconds(100));
-            windowId = xdotool("search --name '^morvex$'");
-            windowId = windowId.substr(0, windowId.find('\n'));
+            windowId = shownWindow();
         }
         ASSERT_FALSE(windowId.empty()) << "no window; stderr: " << readFile(directory + "/morvex-stderr.txt");
-        // Named before it is mapped: focus given then is refused, and keys pressed then are lost.
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            if (command("xwininfo -id " + windowId).find("IsViewable") != std::string::npos) break;
-            std::this_thread::sleep_for(Milliseconds(100));
-        }
         xdotool("windowfocus " + windowId);
+    }
+
+    // The viewer's mapped window. SDL may replace the first one it opens (a renderer that needs
+    // another kind of window), so the one found early can be gone once the screen is drawn.
+    std::string shownWindow() {
+        const std::string found = xdotool("search --onlyvisible --name '^morvex$'");
+        return found.substr(0, found.find('\n'));
     }
 
     // A command run against the test's display; its standard output.
@@ -152,6 +153,7 @@ protected:
         Picture picture;
         for (int attempt = 0; attempt < 60; ++attempt) {
             if (saveScreen(picture) && showsFrame(picture, width, height)) {
+                if (const std::string shown = shownWindow(); !shown.empty()) windowId = shown;  // the final one now
                 xdotool("windowfocus " + windowId);  // mapped by now, so it surely takes the focus
                 std::this_thread::sleep_for(Milliseconds(300));  // the title is written right after the frame
                 return;
