@@ -194,6 +194,8 @@ bool patchLastDelay(Recording& recording, uint64_t end) {
     return writeAt(recording, bytes, 2, recording.lastDelayAt);
 }
 
+bool appendFrame(Recording& recording, Bounds bounds, uint64_t start);
+
 // Encodes the rectangle of the screen as it is now as one frame and appends it to the file.
 bool writeFrame(Recording& recording, const DisplayMemory& display, Bounds bounds, uint64_t start) {
     const int width = displayWidth(display), height = displayHeight(display);
@@ -208,7 +210,19 @@ bool writeFrame(Recording& recording, const DisplayMemory& display, Bounds bound
             shownRow[x] = out[x - bounds.left];
         }
     }
+    return appendFrame(recording, bounds, start);
+}
 
+// A recording that ends without a frame (no graphics mode was shown while it ran) gets one
+// black frame: readers (giflib's, browsers) take a GIF without any picture for a broken file.
+void takeBlankFrame(Recording& recording, uint64_t start) {
+    recording.rectangle.assign(size_t(recording.width) * size_t(recording.height), 0);
+    appendFrame(recording, Bounds{0, 0, recording.width - 1, recording.height - 1}, start);
+}
+
+// Appends the rectangle made for bounds as one frame, beginning at start.
+bool appendFrame(Recording& recording, Bounds bounds, uint64_t start) {
+    const int rectangleWidth = bounds.right - bounds.left + 1, rectangleHeight = bounds.bottom - bounds.top + 1;
     if (recording.anyFrame && !patchLastDelay(recording, start)) return false;
     const uint16_t provisional = uint16_t(lastFrameMilliseconds / 10);  // until the next frame says how long
     const GifByteType control[4] = {disposeNothing, uint8_t(provisional & 0xFF), uint8_t(provisional >> 8), 0};
@@ -321,6 +335,7 @@ bool recorderStop(Pc& pc, std::string& error) {
     if (!recording) return true;
     takeWaitingPicture(*recording, pc);
     const uint64_t time = now(*recording, pc);
+    if (!recording->anyFrame && recording->failure.empty()) takeBlankFrame(*recording, time);
     if (recording->anyFrame && recording->failure.empty())
         patchLastDelay(*recording, std::max(time, recording->lastStart + lastFrameMilliseconds));
     const bool complete = recording->failure.empty();
