@@ -27,7 +27,7 @@ int readKey(PrinterRun& run) { return consoleKeyReadWhole(run.pc); }
 
 void waitForPrinter(PrinterRun& run) {
     for (bool hinted = false; printerPortStatus(run.port) != printerReady; hinted = true) {
-        if (!hinted) std::fputs(printerHint(run.port.path).c_str(), stderr);
+        if (!hinted) std::fputs(printerHint(run.port).c_str(), stderr);
         videoWriteAtTop(run.pc.display, "\a");
         writeTopLine(run, notReadyMessage);
         if (readKey(run) == keyEsc.ascii) endRun(run, statusNotPrinted);

@@ -1,6 +1,11 @@
 #include "printer/hints.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "pc/file_policy.h"
@@ -33,10 +38,31 @@ const char* modeName(int16_t screenMode) {
 
 }  // namespace
 
-std::string printerHint(const std::string& portPath) {
-    if (portPath != defaultPrinterPath) return {};  // a printer named with PC_LPT1 needs no pointer to it
-    return "volmark: no printer ready at " + portPath +
-           "; set PC_LPT1 to the printer device, or to a file that receives the print (PC_LPT1=page.prn)\n";
+std::string printerHint(const PrinterPort& port) {
+    const std::string& path = port.path;
+    if (path == defaultPrinterPath)
+        return "volmark: no printer ready at " + path +
+               "; set PC_LPT1 to the printer device, or to a file that receives the print (PC_LPT1=page.prn)\n";
+    // A device or FIFO that is there says its state in the dialogue; given answers are a test's printer.
+    struct stat info;
+    const bool there = lstat(path.c_str(), &info) == 0;
+    if (path.empty() || !port.statusAnswers.empty() || (there && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))))
+        return {};
+    WriteOpening look = openForWriting(path, {WriteTarget::fileOrDevice, false, false, false, 0666});
+    if (look.fd >= 0) {
+        close(look.fd);
+        return {};
+    }
+    std::string reason = look.reason;
+    if (look.error == ENOENT) {
+        const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+        std::error_code error;
+        reason = amongDevices(path)                        ? "there is no such device"
+                 : !std::filesystem::is_directory(folder, error) ? "the folder " + shownPath(folder.string()) +
+                                                                     " does not exist"
+                                                               : "its folder cannot be written to";
+    }
+    return "volmark: cannot print to PC_LPT1=" + shownPath(path) + ": " + reason + "\n";
 }
 
 std::string adapterHint(int16_t screenMode, Adapter adapter) {

@@ -7,8 +7,9 @@
 
 extern const char volmarkUsage[];
 
-// Said once, the first time the printer is not ready (empty unless it is the default one).
-std::string printerHint(const std::string& portPath);
+// Said once, the first time the printer is not ready: the setting, for the default port; for a
+// PC_LPT1 that cannot be written at all, why (empty for a device that is there but not ready).
+std::string printerHint(const PrinterPort& port);
 // The adapters that have the display mode of screenMode, as PC_ADAPTER settings.
 std::string adapterHint(int16_t screenMode, Adapter adapter);
 // Empty when the display holds a picture in the mode wanted; otherwise why the page will be blank.

@@ -47,6 +47,27 @@ TEST(VolmarkHints, TheDefaultPrinterMissingNamesTheSettingOnce) {
     EXPECT_EQ(run.err.find("PC_LPT1", hint.size()), std::string::npos) << run.err;
 }
 
+TEST(VolmarkHints, APrinterSettingThatCannotBeWrittenSaysWhyOnce) {
+    std::string dir = makeTempDir("volmark-named-printer");
+    std::filesystem::create_directory(dir + "/folder");
+    struct Case {
+        std::string setting, line;
+    } cases[] = {
+        {dir + "/missing/page.prn", "the folder " + dir + "/missing does not exist"},
+        {dir + "/folder", "is a directory"},
+        {"/dev/no-such-printer", "there is no such device"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = runProgram(VOLMARK_BIN, {"12"}, dir,
+                                   {{"PC_VIDEO", "none"}, {"PC_DISPLAY", dir + "/display"}, {"PC_LPT1", c.setting}},
+                                   "x\x1b");  // a retry, then Escape
+        EXPECT_EQ(run.status, 1);
+        const std::string hint = "volmark: cannot print to PC_LPT1=" + c.setting + ": " + c.line + "\n";
+        EXPECT_EQ(run.err.find(hint), 0u) << run.err;
+        EXPECT_EQ(run.err.find("volmark:", hint.size()), std::string::npos) << run.err;
+    }
+}
+
 TEST(VolmarkHints, AModeTheAdapterLacksNamesTheAdapterThatHasIt) {
     std::string dir = makeTempDir("volmark-adapter");
     struct Case {
