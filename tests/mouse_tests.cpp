@@ -9,23 +9,14 @@
 #include <string>
 
 #include "pc/pc.h"
+#include "tests/scripted_pc.h"
 #include "tests/test_support.h"
 
 namespace {
 
-// A machine whose mouse and keys come from a script given as text.
-std::unique_ptr<Pc> machineWithScript(const std::string& text, bool mouse) {
-    auto pc = std::make_unique<Pc>();
-    pc->programName = "test";
-    pc->mouse.installed = mouse;
-    std::string error;
-    EXPECT_TRUE(scriptParse(pc->script, text, "s.txt", error)) << error;
-    return pc;
-}
-
 TEST(Mouse, OperationsTraceAndFeedTheScript) {
     std::string tracePath = makeTempDir("mouse") + "/trace.txt";
-    auto pc = machineWithScript("mouse 30 10\npress\nmouse 1 1\nrelease", true);
+    auto pc = scriptedPc("mouse 30 10\npress\nmouse 1 1\nrelease");
     std::string error;
     ASSERT_TRUE(traceOpen(pc->trace, tracePath, error));
     EXPECT_EQ(mouseReset(*pc), -1);
@@ -45,7 +36,7 @@ TEST(Mouse, OperationsTraceAndFeedTheScript) {
     EXPECT_EQ(readFile(tracePath),
               "mousereset -1\nmousebuttons 1\nmousey 10\nmousex 30\nmousehide\nmousebuttons 0\ndelay 0\ndelay 350\n");
 
-    auto absent = machineWithScript("mouse 5 5\npress", false);
+    auto absent = scriptedPc("mouse 5 5\npress", false);
     EXPECT_EQ(mouseReset(*absent), 0);
     EXPECT_EQ(mouseButtons(*absent), 0);
 }

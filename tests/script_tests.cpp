@@ -8,18 +8,10 @@
 #include <string>
 
 #include "pc/pc.h"
+#include "tests/scripted_pc.h"
 #include "tests/test_support.h"
 
 namespace {
-
-std::unique_ptr<Pc> scriptedPc(const std::string& text, bool mouse = true) {
-    auto pc = std::make_unique<Pc>();
-    pc->programName = "test";
-    pc->mouse.installed = mouse;
-    std::string error;
-    EXPECT_TRUE(scriptParse(pc->script, text, "s.txt", error)) << error;
-    return pc;
-}
 
 // Makes the queries in turn and writes what each answered: T "w" or "-", R the code,
 // B "b" and the buttons, P the pointer "@x,y"; "END" when the run would end there.
