@@ -67,9 +67,27 @@ TEST_F(DisplayGoesAway, TheViewerEndsWithOneLineAndStatus1AtRestOrTurningAndReco
         ASSERT_GE(status, 0) << "still running; stderr: " << said;
         EXPECT_EQ(status, 1);
         EXPECT_EQ(said.substr(saidBefore), "morvex: no window for the graphics screen: " + wentAway());
-        if (c.turning) EXPECT_GT(gifFrames(recording), 1) << "the recording is not a complete GIF of the turn";
+        if (c.turning) {
+            EXPECT_GT(gifFrames(recording), 1) << "the recording is not a complete GIF of the turn";
+        }
         stopDesktop();
     }
+}
+
+TEST_F(DisplayGoesAway, AWindowDestroyedFromOutsideEndsTheViewerWithOneLineAndStatus1) {
+    startViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t saidBefore = readFile(directory + "/morvex-stderr.txt").size();
+    xdotool("windowclose " + windowId);  // destroys the window: no close request
+    const int status = waitForEnd(viewer, 30000ms);
+    const std::string said = readFile(directory + "/morvex-stderr.txt");
+    ASSERT_GE(status, 0) << "still running; stderr: " << said;
+    viewer = -1;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said.substr(saidBefore), "morvex: no window for the graphics screen: the display \"" + display +
+                                           "\" (DISPLAY) refused the window (an X error: was it destroyed?)\n");
 }
 
 TEST_F(DisplayGoesAway, PcDisplayShowEndsWithOneLineAndStatus1) {

@@ -118,16 +118,18 @@ namespace {
 
 // The window whose thread talks to the X server now (one at a time).
 std::atomic<HostWindow*> windowOnX{nullptr};
-std::atomic<bool> aDisplayWentAway{false};
 
-// Xlib calls this when the X server goes away (killed, or the connection broke), on the window
-// thread; had it returned, Xlib would end the process from there with exit(), tearing down the
-// program's state under its own running thread. So the program is told, and ends itself as on
-// any other end, while this thread stays parked here, never to touch the window or SDL again.
-int displayWentAway(_XDisplay*) {
+enum class Loss : uint8_t { none, displayGone, windowRefused };
+std::atomic<Loss> loss{Loss::none};
+
+// Xlib calls its error handlers on the window thread; had they returned, Xlib would end the
+// process from there with exit(), tearing down the program's state under its own running
+// thread. So the program is told, and ends itself as on any other end, while this thread stays
+// parked here, never to touch the window or SDL again. False: no window of ours.
+bool parkForGood(Loss why) {
     HostWindow* host = windowOnX.load();
-    if (host == nullptr) return 0;  // no window of ours: Xlib's own end follows
-    aDisplayWentAway.store(true);
+    if (host == nullptr) return false;
+    loss.store(why);
     {
         std::lock_guard guard(host->lock);
         host->lost = true;
@@ -138,20 +140,39 @@ int displayWentAway(_XDisplay*) {
     while (true) pause();
 }
 
-// Xlib's I/O error handler is one for the process; SDL links Xlib, so it is loaded by now.
+// The X server went away (killed, or the connection broke).
+int displayWentAway(_XDisplay*) {
+    parkForGood(Loss::displayGone);
+    return 0;  // no window of ours: Xlib's own end follows
+}
+
+// The server refused a request for the window: it was destroyed from outside (xdotool
+// windowclose, xkill), or SDL asked for what it cannot give. SDL catches the errors it expects itself.
+int windowRefused(_XDisplay*, void* /* XErrorEvent */) {
+    parkForGood(Loss::windowRefused);
+    std::fputs("an X error with no window open\n", stderr);
+    std::_Exit(1);  // as Xlib's own handler would
+}
+
+// Xlib's error handlers are one each for the process; SDL links Xlib, so it is loaded by now.
 void catchDisplayLoss() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
     using IoErrorHandler = int (*)(_XDisplay*);
-    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")); set != nullptr)
+    using ErrorHandler = int (*)(_XDisplay*, void*);
+    if (auto set = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler")); set)
         set(displayWentAway);
+    if (auto set = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(xlib, "XSetErrorHandler")); set)
+        set(windowRefused);
     dlclose(xlib);
 }
 
-std::string lostReason() { return "the display " + displayNames() + " went away"; }
+std::string lostReason() {
+    return loss.load() == Loss::windowRefused ? "the display " + displayNames() + " refused the window (an X error: was it destroyed?)"
+                                              : "the display " + displayNames() + " went away";
+}
 
 }  // namespace
 
@@ -537,7 +558,7 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 
 std::string windowLostReason() { return lostReason(); }
 
-bool windowDisplayWentAway() { return aDisplayWentAway.load(); }
+bool windowDisplayWentAway() { return loss.load() != Loss::none; }
 
 void windowClose(HostWindow* window) {
     if (window == nullptr) return;
