@@ -113,9 +113,18 @@ TEST(OpenModel, HelpVersionAndCommandLinesItCannotUse) {
     RunResult help = runProgram(MORVEX_BIN, {"--help"}, dir, {});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: morvex [MODEL]\n", 0), 0u) << help.out;
-    RunResult version = runProgram(MORVEX_BIN, {"--version"}, dir, {});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "morvex 1.0.0\n");
+    const std::string viewerDir = std::filesystem::path(MORVEX_BIN).parent_path().string();
+    const std::string tools = TOOLS_DIR;
+    for (const auto& [program, name] : std::vector<std::pair<std::string, std::string>>{
+             {MORVEX_BIN, "morvex"},
+             {viewerDir + "/morvex-thumbnail", "morvex-thumbnail"},
+             {tools + "/morvex-import", "morvex-import"},
+             {tools + "/pc-display", "pc-display"},
+             {tools + "/escp-render", "escp-render"}}) {
+        RunResult version = runProgram(program, {"--version"}, dir, {});
+        EXPECT_EQ(version.status, 0) << name;
+        EXPECT_EQ(version.out, name + " 1.0.0\n");
+    }
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--fast"}, {"a.obj", "b.obj"}, {""}}) {
         RunResult run = runProgram(MORVEX_BIN, args, dir, {{"PC_VIDEO", "none"}});

@@ -143,6 +143,10 @@ int runEscpRender(int argc, char** argv) {
             std::fputs(usage, stdout);
             return 0;
         }
+        if (argument == "--version") {
+            std::puts("escp-render " MORVEX_VERSION);
+            return 0;
+        }
         if (argument == "--paper") {
             options.paper = true;
         } else if (argument == "--page" || argument.rfind("--page=", 0) == 0) {

@@ -36,6 +36,7 @@ struct Options {
     std::string meshPath;
     std::string outputPath = "object.xxx";
     bool outputNamed = false;
+    bool version = false;  // --version: say it, nothing else
     ImportOptions import;
 };
 
@@ -53,6 +54,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         if (arg == "--help" || arg == "-h") {
             error.clear();
             return false;
+        } else if (arg == "--version") {
+            options.version = true;
+            return true;
         } else if (arg == "--fit") {
             options.import.fit = true;
         } else if (arg == "--drop-flat") {
@@ -106,6 +110,10 @@ int runImport(int argc, char** argv) {
             return 0;
         }
         return fail(error, usageStatus);
+    }
+    if (options.version) {
+        std::puts("morvex-import " MORVEX_VERSION);
+        return 0;
     }
     ImportResult result = importMesh(options.meshPath, options.import);
     if (!result.ok) return fail(result.error);

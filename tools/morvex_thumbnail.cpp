@@ -168,6 +168,10 @@ int makeThumbnail(int argc, char** argv) {
             std::fputs(usageText, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::puts("morvex-thumbnail " MORVEX_VERSION);
+            return 0;
+        }
         if (arg == "-s") {
             char* end = nullptr;
             long value = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;

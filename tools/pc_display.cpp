@@ -217,6 +217,9 @@ int runPcDisplay(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") {
             std::fputs(usage, stdout);
             return 0;
+        } else if (argument == "--version") {
+            std::puts("pc-display " MORVEX_VERSION);
+            return 0;
         }
     if (arguments.empty()) return usageError("expected a command: load, save, show or record");
     const std::string command = arguments[0];
