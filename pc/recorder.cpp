@@ -155,7 +155,7 @@ uint8_t shownColour(uint8_t stored, bool twoColour) {
 // The screen of the current mode lies at the top left of the GIF's; the rest of it is black.
 uint8_t screenColour(const DisplayMemory& display, int width, int height, bool twoColour, int x, int y) {
     if (x >= width || y >= height) return 0;
-    return shownColour(display.pixels[size_t(y) * size_t(width) + size_t(x)], twoColour);
+    return shownColour(display.pixels[canvasOffset(width, x, y)], twoColour);
 }
 
 Bounds changedBounds(const Recording& recording, const DisplayMemory& display) {
@@ -166,7 +166,7 @@ Bounds changedBounds(const Recording& recording, const DisplayMemory& display) {
     Bounds bounds{recording.width, recording.height, -1, -1};
     for (int y = 0; y < recording.height; ++y) {
         const uint8_t* shownRow = recording.shown.data() + size_t(y) * size_t(recording.width);
-        if (storedAsShown && std::memcmp(shownRow, display.pixels + size_t(y) * size_t(width), size_t(width)) == 0)
+        if (storedAsShown && std::memcmp(shownRow, display.pixels + canvasOffset(width, 0, y), size_t(width)) == 0)
             continue;
         int first = -1, last = -1;
         for (int x = 0; x < recording.width; ++x)
