@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace {
@@ -111,10 +113,31 @@ void writeFile(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
+namespace {
+
+std::filesystem::path folderRoot;  // this test program's folder of folders
+pid_t folderOwner = 0;             // the process that made it
+
+// The folders go when the test program ends having passed; a failure keeps them to look at.
+void removeFoldersIfPassed() {
+    if (getpid() != folderOwner) return;  // a forked child's end leaves its parent's folders alone
+    if (!::testing::UnitTest::GetInstance()->Passed()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folderRoot, ignored);
+}
+
+}  // namespace
+
 std::string makeTempDir(const std::string& name) {
     const char* base = std::getenv("TMPDIR");
-    std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
-                                ("morvex-test-" + std::to_string(getpid())) / name;
+    const std::filesystem::path root = std::filesystem::path(base && *base ? base : "/tmp") /
+                                       ("morvex-test-" + std::to_string(getpid()));
+    if (folderOwner != getpid()) {
+        folderRoot = root;
+        folderOwner = getpid();
+        std::atexit(removeFoldersIfPassed);
+    }
+    std::filesystem::path dir = root / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
