@@ -22,6 +22,13 @@ function say(text) {
   messages.textContent += text.replace(/\x1b\[[0-9;]*[A-Za-z]/g, '') + '\n';
 }
 
+// A line the person must see: a warning, an error or the end of a run, whose messages may lie below
+// the picture on a short window.
+function tell(text) {
+  say(text);
+  messages.scrollIntoView({block: 'nearest'});
+}
+
 // The screenshot key: the picture as the canvas holds it, one pixel a mode pixel.
 function saveScreen(canvas) {
   canvas.toBlob((blob) => {
@@ -51,7 +58,7 @@ async function start(name, text, adapter, own = false) {
     canvas,
     stopped: false,
     print: (line) => { if (!instance.stopped) say(line); },
-    printErr: (line) => { if (!instance.stopped) say(line); },
+    printErr: (line) => { if (!instance.stopped) tell(line); },
     stdin: () => null,
     saveScreen: () => saveScreen(canvas),  // no terminal: a text-mode key wait reads the end of input, as Esc
     arguments: own ? [fileName] : [],
@@ -61,14 +68,19 @@ async function start(name, text, adapter, own = false) {
     }],
     onExit: (status) => {
       if (instance.stopped) return;
-      say(status === 0 ? '(the viewer has ended; "Start again" runs it once more)'
-                       : `(the viewer has ended with status ${status})`);
+      tell(status === 0 ? '(the viewer has ended; "Start again" runs it once more)'
+                        : `(the viewer has ended with status ${status})`);
     },
   };
   run = instance;
   document.title = `Morvex: ${name} on ${adapter}`;
-  await createMorvex(instance);
-  canvas.focus();
+  try {
+    await createMorvex(instance);
+  } catch (error) {
+    if (!instance.stopped) tell(`the viewer could not start: ${error.message || error}`);
+    return;
+  }
+  canvas.focus({preventScroll: true});  // a message of a run that already ended stays in sight
 }
 
 function showAddress() {
@@ -80,9 +92,9 @@ function showAddress() {
 }
 
 async function startExample(name, adapter) {
-  const response = await fetch(`examples/${encodeURIComponent(name)}/object.xxx`);
+  const response = await fetch(`examples/${encodeURIComponent(name)}/object.xxx`).catch((error) => error);
   if (!response.ok) {
-    say(`cannot load the example ${name}: ${response.status} ${response.statusText}`);
+    tell(`cannot load the example ${name}: ${response.status ? `${response.status} ${response.statusText}` : response.message}`);
     return;
   }
   await start(name, new Uint8Array(await response.arrayBuffer()), adapter);
@@ -147,4 +159,4 @@ if (!adapters.includes(firstAdapter)) {
 }
 modelChoice.value = firstModel;
 adapterChoice.value = firstAdapter;
-startExample(firstModel, firstAdapter).then(() => unknown.forEach(say));
+startExample(firstModel, firstAdapter).then(() => unknown.forEach(tell));

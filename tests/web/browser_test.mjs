@@ -155,6 +155,18 @@ async function dropFile(page, name, text) {
   }, name, text);
 }
 
+// The page's messages come to say each pattern, and their last line is in the window.
+async function saysInSight(page, ...patterns) {
+  const said = await until(page, (sources) => {
+    const messages = document.getElementById('messages');
+    return sources.every((source) => new RegExp(source).test(messages.textContent)) &&
+           messages.getBoundingClientRect().bottom < window.innerHeight + 1;  // scrolled by whole pixels
+  }, patterns.map((pattern) => pattern.source));
+  const messages = await page.evaluate(() => document.getElementById('messages').textContent);
+  console.log(`${said ? 'ok  ' : 'FAIL'} ${patterns.join(' and ')} in sight: the page says ${JSON.stringify(messages.trim())}`);
+  return said;
+}
+
 async function main() {
   mkdirSync(work, {recursive: true});
   const folders = Object.fromEntries(runs.map((run) => [run.name, nativeSnapshots(run)]));
@@ -237,20 +249,21 @@ async function main() {
       ++failed;
     }
 
-    // A mesh: refused on the page with the way out.
+    // A mesh: refused on the page with the way out, in sight below the picture once the run ends.
     await page.evaluate(() => { run.startedBefore = true; });
     await dropFile(page, meshDrop.name, meshDrop.text);
-    const said = await until(page, (pattern) => new RegExp(pattern).test(document.getElementById('messages').textContent),
-                             meshDrop.message.source);
-    const messages = await page.evaluate(() => document.getElementById('messages').textContent);
-    if (said) {
-      console.log(`ok   ${meshDrop.name} dropped: the page says ${JSON.stringify(messages.trim())}`);
-      ++passed;
-    } else {
-      console.log(`FAIL ${meshDrop.name} dropped: the page says ${JSON.stringify(messages)}`);
-      ++failed;
-    }
+    if (await saysInSight(page, meshDrop.message, /has ended/)) ++passed;
+    else ++failed;
     await page.close();
+
+    // The program itself does not load: the page says so instead of staying blank.
+    const broken = await browser.newPage();
+    await broken.setRequestInterception(true);
+    broken.on('request', (request) => (request.url().endsWith('.wasm') ? request.abort() : request.continue()));
+    await broken.goto(address);
+    if (await saysInSight(broken, /could not start/)) ++passed;
+    else ++failed;
+    await broken.close();
   } finally {
     await browser.close();
     server.close();
