@@ -9,8 +9,9 @@ const adapterChoice = document.getElementById('adapter');
 const messages = document.getElementById('messages');
 
 let run = null;            // the running instance of the program
-let current = null;        // what it shows: {name, text, adapter}
+let current = null;        // what it shows: {name, text, adapter, own}
 let ownModel = null;       // {name, text} of a file the person gave
+const ownChoice = ':yours';  // its entry in the model list: no example's name, whatever the file's
 
 // A line of the program's text screen; its "clear the screen" sequence clears the messages.
 function say(text) {
@@ -52,7 +53,7 @@ async function start(name, text, adapter, own = false) {
   old.replaceWith(canvas);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   messages.textContent = '';
-  current = {name, text, adapter};
+  current = {name, text, adapter, own};
   const fileName = own ? name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '') || 'model' : 'object.xxx';
   const instance = {
     canvas,
@@ -87,7 +88,7 @@ function showAddress() {
   const address = new URL(window.location);
   address.searchParams.set('model', current.name);
   address.searchParams.set('adapter', current.adapter);
-  if (ownModel && current.name === ownModel.name) address.searchParams.delete('model');
+  if (current.own) address.searchParams.delete('model');
   window.history.replaceState(null, '', address);
 }
 
@@ -110,15 +111,15 @@ async function startOwn(file) {
     option.dataset.own = '1';
     modelChoice.append(option);
   }
-  option.value = file.name;
+  option.value = ownChoice;
   option.textContent = `${file.name} (yours)`;
-  modelChoice.value = file.name;
+  modelChoice.value = ownChoice;
   await start(file.name, text, adapterChoice.value, true);
   showAddress();
 }
 
 function startChosen() {
-  if (ownModel && modelChoice.value === ownModel.name) {
+  if (ownModel && modelChoice.value === ownChoice) {
     start(ownModel.name, ownModel.text, adapterChoice.value, true).then(showAddress);
   } else {
     startExample(modelChoice.value, adapterChoice.value);

@@ -254,6 +254,20 @@ async function main() {
     await dropFile(page, meshDrop.name, meshDrop.text);
     if (await saysInSight(page, meshDrop.message, /has ended/)) ++passed;
     else ++failed;
+
+    // A file of one's own named as an example leaves the example to choose.
+    await page.evaluate(() => { run.startedBefore = true; });
+    await dropFile(page, 'cube', readFileSync(join(examples, 'triangles', 'object.xxx'), 'latin1'));
+    await until(page, () => run && !run.startedBefore);
+    await page.evaluate(() => { run.startedBefore = true; });
+    await page.select('#model', 'cube');
+    if (await until(page, () => run && !run.startedBefore && run.arguments.length === 0 && run.canvas.isConnected)) {
+      console.log('ok   a file named cube, then the example cube chosen: the example runs');
+      ++passed;
+    } else {
+      console.log(`FAIL the example cube chosen after a file named cube: ${await page.evaluate(() => JSON.stringify(run.arguments))}`);
+      ++failed;
+    }
     await page.close();
 
     // The program itself does not load: the page says so instead of staying blank.
