@@ -38,19 +38,30 @@ void buildDrawList(const Model& model, const VertexTables& vertices, DrawState& 
 }
 
 void sortDrawList(DrawState& draw) {
-    int16_t* list = draw.drawList;
+    // An entry holds its member's key in the high half and the member in the low half: one load
+    // gives both, and a's key is above b's when a > (b | 0xFFFF). The entry walking back is held
+    // while those it passes move up, and the first exchange is taken without a branch: the same
+    // comparisons and the same order as a swap at every step, at a fraction of the time.
+    int32_t entries[memberLimit];
     const int count = draw.drawCount;
+    for (int p = 0; p < count; ++p) entries[p] = int32_t(uint32_t(uint16_t(keyAt(draw, p))) << 16 | uint16_t(draw.drawList[p]));
     for (int gap = count / 2; gap > 0; gap /= 2) {
         for (int i = 0; i < count - gap; ++i) {
-            if (keyAt(draw, i) > keyAt(draw, i + gap)) std::swap(list[i], list[i + gap]);
+            const uint32_t first = uint32_t(entries[i]), second = uint32_t(entries[i + gap]);
+            const uint32_t exchange = (first ^ second) & (0u - uint32_t(entries[i] > (entries[i + gap] | 0xFFFF)));
+            entries[i] = int32_t(first ^ exchange);
+            entries[i + gap] = int32_t(second ^ exchange);
             // The walk back starts from i, not from i + gap: that is what fixes the order of equal keys.
+            const int32_t moving = entries[i];
             int k = i;
-            for (int j = i - gap; j >= 0 && keyAt(draw, j) > keyAt(draw, k); j -= gap) {
-                std::swap(list[j], list[k]);
+            for (int j = i - gap; j >= 0 && entries[j] > (moving | 0xFFFF); j -= gap) {
+                entries[k] = entries[j];
                 k = j;
             }
+            entries[k] = moving;
         }
     }
+    for (int p = 0; p < count; ++p) draw.drawList[p] = int16_t(uint16_t(uint32_t(entries[p])));
 }
 
 void computeFrame(const Model& model, const TrigTables& trig, ViewState& view, VertexTables& vertices,
