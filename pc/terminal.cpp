@@ -168,7 +168,7 @@ TerminalKey decodeTerminalKey(const uint8_t* bytes, int count, bool complete, bo
     uint8_t first = bytes[0];
     if (first == 0x7F && fromTerminal) return TerminalKey{1, true, keyBackspace};
     if (first == 0) return TerminalKey{1, true, Key{0, 3}};  // NUL reads as 0 and 3, as Ctrl+@ on a PC
-    if (first != 27) return TerminalKey{1, true, Key{first, 0}};
+    if (first != keyEsc.ascii) return TerminalKey{1, true, Key{first, 0}};
     if (count < 2) return complete ? loneEsc() : needMore();
     if (bytes[1] == '[') return decodeCsi(bytes, count, complete);
     if (bytes[1] == 'O') {

@@ -144,14 +144,14 @@ int loadPicture(Pc& pc, const LoadOptions& options) {
             for (int x = 0; x < shownWidth; ++x) {
                 Rgb colour = row[size_t(long(x) * rows.width / width)];
                 if (options.negative) colour = negativeOf(colour);
-                screen[size_t(y) * screenWidth + x] = colourNumber(colour, blackAndWhite);
+                screen[canvasOffset(screenWidth, x, y)] = colourNumber(colour, blackAndWhite);
             }
     }
     pngCloseRows(rows);
 
     displaySetMode(pc.display, options.displayMode);
     for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) displayPutPixel(pc.display, x, y, screen[size_t(y) * screenWidth + x]);
+        for (int x = 0; x < screenWidth; ++x) displayPutPixel(pc.display, x, y, screen[canvasOffset(screenWidth, x, y)]);
     displayTouch(pc.display);
     return 0;
 }
@@ -194,7 +194,7 @@ int recordDisplay(Pc& pc, const std::string& path, int seconds) {
         recorderWait(pc, 0);
         while (!done && consoleKeyTest(pc)) {
             int code = consoleKeyRead(pc);
-            done = code == 'q' || code == 'Q' || code == 27;
+            done = code == 'q' || code == 'Q' || code == keyEsc.ascii;
         }
         std::this_thread::sleep_for(recordingPollInterval);
     }
