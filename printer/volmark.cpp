@@ -36,6 +36,10 @@ void runVolmark(PrinterRun& run, int argc, const char* const* argv) {
         std::fputs(volmarkUsage, stdout);
         std::exit(statusPrinted);
     }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::puts("volmark " MORVEX_VERSION);
+        std::exit(statusPrinted);
+    }
     pcStart(run.pc, "volmark", ProgramKind::printer);
     printerPortInit(run.port, run.pc.settings);
     run.startMode = videoMode(run.pc.display);

@@ -34,6 +34,15 @@ TEST(VolmarkHints, HelpIsUsageOnlyAsTheOneWord) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/display"));  // the machine was never started
 }
 
+TEST(VolmarkHints, VersionIsTheVersionOnlyAsTheOneWord) {
+    std::string dir = makeTempDir("volmark-version");
+    RunResult version = runProgram(VOLMARK_BIN, {"--version"}, dir, {{"PC_VIDEO", "none"}});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "volmark " MORVEX_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/display"));  // the machine was never started
+}
+
 TEST(VolmarkHints, TheDefaultPrinterMissingNamesTheSettingOnce) {
     if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has a printer port at /dev/lp0";
     std::string dir = makeTempDir("volmark-no-printer");
