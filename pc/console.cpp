@@ -23,10 +23,17 @@ KeySource keySource(const Pc& pc) {
 
 // ---- the waits ---------------------------------------------------------------------------
 
+// The web page's host gives the browser the thread in its calls; a run the page stopped ends here.
+void endIfStopped(Pc& pc) {
+    if (pc.host.runStopped) pcExit(pc, 0);
+}
+
 // A program at rest waits up to a frame for the person, waking as soon as something comes.
 void waitIdle(Pc& pc, KeySource source) {
-    if (source == KeySource::window) hostWaitInput(pc, frameMilliseconds);
-    else terminalWaitInput(pc.terminal, frameMilliseconds);
+    if (source == KeySource::window) {
+        hostWaitInput(pc.host, frameMilliseconds);
+        endIfStopped(pc);
+    } else terminalWaitInput(pc.terminal, frameMilliseconds);
 }
 
 // Nothing new, and nothing drawn since the previous query of the kind: the program is at rest.
@@ -41,7 +48,8 @@ bool atRest(Pc& pc, bool fresh, uint32_t& generationAtLastQuery) {
 
 // What the person did in the window, moved into the keyboard and the mouse. True when it was new.
 bool takeWindowInput(Pc& pc) {
-    const HostInput input = hostPoll(pc);
+    const HostInput input = hostPoll(pc.host);
+    endIfStopped(pc);
     if (input.displayLost) {  // nothing can answer any more; the end says why, on a line of its own
         if (pc.console.midLine) consoleWrite(pc, "\n");
         pcExit(pc, 1);
@@ -88,7 +96,7 @@ void consoleClear(Pc& pc) {
 }
 
 bool consoleKeyTest(Pc& pc) {
-    hostSayWhyNoWindow(pc);
+    hostSayWhyNoWindow(pc.host);
     recorderWait(pc, 0);
     std::string stop;
     switch (keySource(pc)) {
@@ -116,7 +124,7 @@ bool consoleKeyTest(Pc& pc) {
 }
 
 int consoleKeyRead(Pc& pc) {
-    hostSayWhyNoWindow(pc);
+    hostSayWhyNoWindow(pc.host);
     std::string stop;
     switch (keySource(pc)) {
     case KeySource::script: {
@@ -177,7 +185,8 @@ void consoleDelay(Pc& pc, int milliseconds) {
         return;
     }
     fflush(stdout);
-    hostSleep(pc, milliseconds);
+    hostSleep(pc.host, milliseconds);
+    endIfStopped(pc);
 }
 
 void consoleWaitSeconds(Pc& pc, int seconds) {
@@ -188,5 +197,8 @@ void consoleWaitSeconds(Pc& pc, int seconds) {
         return;
     }
     fflush(stdout);
-    for (int second = 0; second < seconds; ++second) hostSleep(pc, 1000);
+    for (int second = 0; second < seconds; ++second) {
+        hostSleep(pc.host, 1000);
+        endIfStopped(pc);
+    }
 }

@@ -175,7 +175,9 @@ void initgraph(int* driver, int* mode, const char*) {
     int result = initResult(*driver, *mode, entry);
     if (result == grOk && !context.modeOn && context.pc->settings.video == VideoOut::window) {
         std::string error;
-        if (!hostOpen(*context.pc, context.pc->programName, error)) {
+        int maxX = 0, maxY = 0;
+        adapterScreenMax(context.pc->settings.adapter, maxX, maxY);  // the window is sized for the adapter's graphics mode
+        if (!hostOpen(context.pc->host, context.pc->programName, maxX + 1, error)) {
             context.pc->host.whyNoWindow = error;  // said after the program's own message
             result = grNoWindow;
         }
@@ -344,7 +346,7 @@ void closegraph() {
     context.modeOn = false;
     recorderBeforeModeChange(*context.pc);
     displaySetMode(context.pc->display, modeText);
-    hostClose(*context.pc);
+    hostClose(context.pc->host);
 }
 
 bool graphicsModeOn() { return context.modeOn; }

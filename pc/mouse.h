@@ -3,6 +3,8 @@
 // Each operation writes its trace line; function 3 (buttons) feeds the input script.
 #include <cstdint>
 
+#include "pc/keys.h"  // the button bits
+
 struct Pc;
 
 struct Mouse {
@@ -13,8 +15,6 @@ struct Mouse {
     bool pointerShown = false;
     int16_t maxX = 639, maxY = 479;  // clamp range of the adapter's graphics screen
 };
-
-enum : uint16_t { mouseLeft = 1, mouseRight = 2, mouseMiddle = 4 };
 
 int16_t mouseReset(Pc& pc);     // function 0: -1 present, 0 absent   trace: mousereset RESULT
 void mouseHide(Pc& pc);         // function 2                          trace: mousehide

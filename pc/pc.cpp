@@ -13,12 +13,14 @@
 void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.programName = programName;
     pc.kind = kind;
+    pc.host.programName = programName;
     signal(SIGPIPE, SIG_IGN);  // a vanished reader or printer is an error value, never the end of the program
     signal(SIGXFSZ, SIG_IGN);  // so is a file size limit
 
     SettingsResult parsed = parseSettings(processEnvironment());
     if (!parsed.ok) pcFail(pc, 2, parsed.error.c_str());
     pc.settings = parsed.settings;
+    pc.host.videoOff = pc.settings.video == VideoOut::none;
 
     // A tool makes no traced calls and reads no keys, so it leaves the trace and the script alone.
     std::string error;
@@ -29,6 +31,7 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
             pcFail(pc, 2, error.c_str());
     }
 
+    pc.host.scriptRuns = pc.script.active;
     pc.mouse.installed = kind == ProgramKind::viewer && pc.settings.mouseInstalled;
     int maxX = 0, maxY = 0;
     adapterScreenMax(pc.settings.adapter, maxX, maxY);
@@ -57,14 +60,14 @@ void pcFail(Pc& pc, int status, const char* message) {
 
 void pcExit(Pc& pc, int status) {
     terminalRestore();
-    hostSayWhyNoWindow(pc);
+    hostSayWhyNoWindow(pc.host);
     fflush(stdout);
     std::string recordError;
     if (!recorderStop(pc, recordError)) fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
     if (!traceClose(pc.trace))
         fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
                 shownPath(pc.settings.tracePath).c_str());
-    hostClose(pc);
+    hostClose(pc.host);
     displayClose(pc.display);
     if (pc.host.displayLost) {
         // The X libraries' own ends at exit would wait for the window thread parked inside them.

@@ -30,7 +30,7 @@ struct Pc {
     Terminal terminal;
     Console console;
     DisplayMemory display;
-    Host host;
+    Host host{.display = &display};
     Recorder recorder;
     uint64_t virtualMilliseconds = 0;  // time under a script
 };

@@ -296,15 +296,15 @@ TEST(HostDispatch, HeadlessOpensNothingAndNoDisplayIsAClearFailure) {
     unsetenv("SDL_VIDEODRIVER");
     Pc pc;
     std::string error;
-    pc.settings.video = VideoOut::none;
-    EXPECT_TRUE(hostOpen(pc, "morvex", error));
+    pc.host.videoOff = true;
+    EXPECT_TRUE(hostOpen(pc.host, "morvex", 640, error));
     EXPECT_EQ(pc.host.window, nullptr);
-    hostPoll(pc);
+    hostPoll(pc.host);
     EXPECT_FALSE(keyboardWaiting(pc.keyboard));
-    hostClose(pc);
+    hostClose(pc.host);
 
-    pc.settings.video = VideoOut::window;
-    EXPECT_FALSE(hostOpen(pc, "morvex", error));
+    pc.host.videoOff = false;
+    EXPECT_FALSE(hostOpen(pc.host, "morvex", 640, error));
     EXPECT_EQ(pc.host.window, nullptr);
     EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
 }

@@ -205,7 +205,7 @@ int recordDisplay(Pc& pc, const std::string& path, int seconds) {
 int showDisplay(Pc& pc) {
     if (pc.settings.video == VideoOut::none) fail(pc, "show needs a window, and PC_VIDEO is none");
     std::string error;
-    if (!hostShowDisplay(pc, "pc-display", error)) fail(pc, error);
+    if (!hostShowDisplay(pc.host, "pc-display", error)) fail(pc, error);
     return 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include "pc/host/host.h"
 #include "pc/host/window.h"
-#include "pc/pc.h"
 
 // The dispatch between the window and nothing: with PC_VIDEO=none every host call does
 // nothing and succeeds, and input comes from the script or the console alone.
@@ -16,47 +15,45 @@ const bool hostSharesDisplay = true;
 
 namespace {
 
-bool openWindow(Pc& pc, const char* title, int modeWidth, std::string& error) {
-    if (pc.settings.video == VideoOut::none || pc.host.window != nullptr) return true;
-    pc.host.window = windowOpen(pc.display, title, modeWidth, error);
-    if (windowDisplayWentAway()) pc.host.displayLost = true;  // even while it opened
-    return pc.host.window != nullptr;
+bool openWindow(Host& host, const char* title, int modeWidth, std::string& error) {
+    if (host.videoOff || host.window != nullptr) return true;
+    host.window = windowOpen(*host.display, title, modeWidth, error);
+    if (windowDisplayWentAway()) host.displayLost = true;  // even while it opened
+    return host.window != nullptr;
 }
 
 }  // namespace
 
 // A program opens the window as its graphics start: sized for its adapter's graphics mode.
-bool hostOpen(Pc& pc, const char* title, std::string& error) {
-    int maxX = 0, maxY = 0;
-    adapterScreenMax(pc.settings.adapter, maxX, maxY);
-    return openWindow(pc, title, maxX + 1, error);
+bool hostOpen(Host& host, const char* title, int modeWidth, std::string& error) {
+    return openWindow(host, title, modeWidth, error);
 }
 
-HostInput hostPoll(Pc& pc) {
-    if (pc.host.window == nullptr) return HostInput{};
-    HostInput input = windowTakeInput(*pc.host.window);
+HostInput hostPoll(Host& host) {
+    if (host.window == nullptr) return HostInput{};
+    HostInput input = windowTakeInput(*host.window);
     if (input.displayLost) {
-        pc.host.displayLost = true;
-        pc.host.whyNoWindow = windowLostReason();
+        host.displayLost = true;
+        host.whyNoWindow = windowLostReason();
     }
     return input;
 }
 
-void hostWaitInput(Pc& pc, int milliseconds) {
-    if (pc.host.window != nullptr) windowWaitInput(*pc.host.window, milliseconds);
+void hostWaitInput(Host& host, int milliseconds) {
+    if (host.window != nullptr) windowWaitInput(*host.window, milliseconds);
 }
 
-void hostClose(Pc& pc) {
-    if (pc.host.window == nullptr) return;
-    windowClose(pc.host.window);
-    pc.host.window = nullptr;
+void hostClose(Host& host) {
+    if (host.window == nullptr) return;
+    windowClose(host.window);
+    host.window = nullptr;
 }
 
-void hostSayWhyNoWindow(Pc& pc) {
-    if (pc.host.whyNoWindow.empty()) return;
+void hostSayWhyNoWindow(Host& host) {
+    if (host.whyNoWindow.empty()) return;
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: no window for the graphics screen: %s\n", pc.programName, pc.host.whyNoWindow.c_str());
-    pc.host.whyNoWindow.clear();
+    std::fprintf(stderr, "%s: no window for the graphics screen: %s\n", host.programName, host.whyNoWindow.c_str());
+    host.whyNoWindow.clear();
 }
 
 namespace {
@@ -78,8 +75,8 @@ ssize_t writeAndKeep(void*, const char* data, size_t size) {
 
 }  // namespace
 
-void hostKeepSaidWithoutTerminal(Pc& pc) {
-    if (keeping || pc.settings.video != VideoOut::window || pc.script.active) return;
+void hostKeepSaidWithoutTerminal(Host& host) {
+    if (keeping || host.videoOff || host.scriptRuns) return;
     if (isatty(STDIN_FILENO) == 1 || isatty(STDERR_FILENO) == 1) return;
     cookie_io_functions_t io{nullptr, writeAndKeep, nullptr, nullptr};
     FILE* kept = fopencookie(nullptr, "w", io);
@@ -90,25 +87,25 @@ void hostKeepSaidWithoutTerminal(Pc& pc) {
     keeping = true;
 }
 
-void hostShowFailure(Pc& pc) {
+void hostShowFailure(Host& host) {
     if (!keeping || keptSaid.empty()) return;
-    windowShowMessage(pc.programName, keptSaid);
+    windowShowMessage(host.programName, keptSaid);
 }
 
-bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {
+bool hostShowDisplay(Host& host, const char* title, std::string& error) {
     constexpr int frameMilliseconds = 16;
-    if (pc.settings.video == VideoOut::none) return true;
-    const bool wasOpen = pc.host.window != nullptr;
+    if (host.videoOff) return true;
+    const bool wasOpen = host.window != nullptr;
     // Sized for the screen the display holds now.
-    const int width = displayWidth(pc.display);
-    if (!openWindow(pc, title, width > 0 ? width : 640, error)) return false;
+    const int width = displayWidth(*host.display);
+    if (!openWindow(host, title, width > 0 ? width : 640, error)) return false;
     bool done = false;
     while (!done) {
-        HostInput input = hostPoll(pc);
+        HostInput input = hostPoll(host);
         if (input.displayLost) {
-            error = pc.host.whyNoWindow;
-            pc.host.whyNoWindow.clear();
-            hostClose(pc);
+            error = host.whyNoWindow;
+            host.whyNoWindow.clear();
+            hostClose(host);
             return false;
         }
         done = input.closed;
@@ -116,13 +113,13 @@ bool hostShowDisplay(Pc& pc, const char* title, std::string& error) {
             const uint8_t code = input.keys[i].ascii;
             done = done || code == keyEsc.ascii || code == 'q' || code == 'Q';
         }
-        if (!done && !input.fresh) hostWaitInput(pc, frameMilliseconds);
+        if (!done && !input.fresh) hostWaitInput(host, frameMilliseconds);
     }
-    if (!wasOpen) hostClose(pc);
+    if (!wasOpen) hostClose(host);
     return true;
 }
 
-void hostSleep(Pc&, int milliseconds) {
+void hostSleep(Host&, int milliseconds) {
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }

@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/keyboard.h"
+#include "pc/display_memory.h"
+#include "pc/keys.h"
 
-struct Pc;
 struct HostWindow;  // the window's own state, kept in pc/host alone
 
+// The host's own record: what it keeps, and the few facts of the run it reads (the display
+// pointed to by the machine's record, the rest set by pcStart).
 struct Host {
+    DisplayMemory* display = nullptr;  // what the window or the canvas shows
+    const char* programName = "";      // names the program in messages
+    bool videoOff = false;             // PC_VIDEO=none: no window, every call does nothing
+    bool scriptRuns = false;           // input comes from a script, not a person
+    bool runStopped = false;           // the web page ended this run: the console ends the program
     HostWindow* window = nullptr;  // null when headless or not open
     std::string whyNoWindow;       // graphics could not open the window, or its display went away: said once the program has said its part
     bool displayLost = false;      // the window's display went away: its thread is parked inside the X libraries for good
@@ -30,27 +37,28 @@ struct HostInput {
     bool fresh = false;            // something of the above is new since the previous poll
 };
 
-// Opens the window for a program (title names it). False, with the reason, when no window can be had.
+// Opens the window for a program (title names it), sized for a graphics mode `modeWidth` pixels
+// wide. False, with the reason, when no window can be had.
 // With PC_VIDEO=none nothing is opened and it succeeds.
-bool hostOpen(Pc& pc, const char* title, std::string& error);
+bool hostOpen(Host& host, const char* title, int modeWidth, std::string& error);
 // What the person did since the last poll; nothing at all without a window.
-HostInput hostPoll(Pc& pc);
+HostInput hostPoll(Host& host);
 // Waits until the person does something, at most `milliseconds`; at once without a window.
-void hostWaitInput(Pc& pc, int milliseconds);
-void hostClose(Pc& pc);
+void hostWaitInput(Host& host, int milliseconds);
+void hostClose(Host& host);
 // Writes why graphics had no window (if so, and not yet), on a line of its own on standard error:
 // at the program's next key wait or its end, so after the program's own failure message.
-void hostSayWhyNoWindow(Pc& pc);
+void hostSayWhyNoWindow(Host& host);
 
 // A person who started the viewer from a file manager has no terminal to read its messages on:
 // from this call on, what the program says on standard error is then also kept.
-void hostKeepSaidWithoutTerminal(Pc& pc);
+void hostKeepSaidWithoutTerminal(Host& host);
 // Shows what was kept in a message box on the desktop, until the person dismisses it. Nothing
 // when nothing was kept (a terminal, a script, PC_VIDEO=none) or no box can be shown.
-void hostShowFailure(Pc& pc);
+void hostShowFailure(Host& host);
 
 // Waits the milliseconds of a delay; the web page's host gives the browser the time meanwhile.
-void hostSleep(Pc& pc, int milliseconds);
+void hostSleep(Host& host, int milliseconds);
 // True when display memory is the shared PC_DISPLAY file; false when the host keeps it in the
 // program's own memory (the web page, which has no files to share).
 extern const bool hostSharesDisplay;
@@ -58,4 +66,4 @@ extern const bool hostSharesDisplay;
 // Shows display memory in a window, following its changes, until the person closes the
 // window or presses Esc or q (for tools that only show the screen). With PC_VIDEO=none it
 // returns at once. False, with the reason, when no window can be had.
-bool hostShowDisplay(Pc& pc, const char* title, std::string& error);
+bool hostShowDisplay(Host& host, const char* title, std::string& error);

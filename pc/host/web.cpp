@@ -11,9 +11,7 @@
 
 #include "pc/host/host.h"
 #include "pc/host/window_geometry.h"
-#include "pc/mouse.h"
 #include "pc/palette.h"
-#include "pc/pc.h"
 
 namespace {
 
@@ -159,7 +157,7 @@ void present(bool force) {
 // (at most the milliseconds), or only for a turn.
 enum class Yield : uint8_t { delay, untilInput, turn };
 
-void yieldToBrowser(Pc& pc, Yield how, int milliseconds) {
+void yieldToBrowser(Host& host, Yield how, int milliseconds) {
     switch (how) {
         case Yield::delay: emscripten_sleep(unsigned(milliseconds)); break;
         case Yield::untilInput: waitForInput(milliseconds); break;
@@ -167,7 +165,7 @@ void yieldToBrowser(Pc& pc, Yield how, int milliseconds) {
     }
     if (runStopped()) {
         screen.display = nullptr;  // the canvas is another run's now
-        pcExit(pc, 0);
+        host.runStopped = true;
     }
 }
 
@@ -292,16 +290,16 @@ const bool hostSharesDisplay = false;
 extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
 extern "C" EMSCRIPTEN_KEEPALIVE int webInputEvents() { return screen.inputEvents; }
 
-bool hostOpen(Pc& pc, const char*, std::string&) {
+bool hostOpen(Host& host, const char*, int, std::string&) {
     if (screen.display == nullptr) listen();
-    screen.display = &pc.display;
+    screen.display = host.display;
     return true;
 }
 
-HostInput hostPoll(Pc& pc) {
+HostInput hostPoll(Host& host) {
     if (screen.display == nullptr) return HostInput{};
     const HostInput taken = takeInput();
-    const uint32_t generation = displayGeneration(pc.display);
+    const uint32_t generation = displayGeneration(*host.display);
     const bool still = generation == screen.polledGeneration;
     screen.polledGeneration = generation;
     present(still);  // a picture that stopped changing is shown at once, a moving one at a monitor's rate
@@ -313,21 +311,21 @@ HostInput hostPoll(Pc& pc) {
     // The browser's events come only while the program gives it the thread; a program at rest
     // waits in hostWaitInput, so a turn without a timer is enough here, and a moving picture
     // moves as fast as in the window.
-    yieldToBrowser(pc, Yield::turn, 0);
+    yieldToBrowser(host, Yield::turn, 0);
     return taken;
 }
 
-void hostWaitInput(Pc& pc, int milliseconds) {
-    if (screen.display != nullptr) yieldToBrowser(pc, Yield::untilInput, milliseconds);
+void hostWaitInput(Host& host, int milliseconds) {
+    if (screen.display != nullptr) yieldToBrowser(host, Yield::untilInput, milliseconds);
 }
 
-void hostClose(Pc&) { present(true); }
+void hostClose(Host&) { present(true); }
 
-void hostSayWhyNoWindow(Pc&) {}  // the canvas is always there
-void hostKeepSaidWithoutTerminal(Pc&) {}  // the page shows what the program says
-void hostShowFailure(Pc&) {}
+void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
+void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program says
+void hostShowFailure(Host&) {}
 
-void hostSleep(Pc& pc, int milliseconds) {
+void hostSleep(Host& host, int milliseconds) {
     present(false);
-    yieldToBrowser(pc, Yield::delay, milliseconds);
+    yieldToBrowser(host, Yield::delay, milliseconds);
 }

@@ -129,9 +129,9 @@ void runViewer(Pc& pc, const std::string& modelPath) {
     consoleClear(pc);
     printBanner(pc);
     warnWhenUnderWindows(pc);
-    hostKeepSaidWithoutTerminal(pc);
+    hostKeepSaidWithoutTerminal(pc.host);
     const LoadOutcome loaded = loadModel(pc, viewer.model, modelPath);
-    if (loaded != LoadOutcome::loaded) hostShowFailure(pc);  // without a terminal, on the desktop
+    if (loaded != LoadOutcome::loaded) hostShowFailure(pc.host);  // without a terminal, on the desktop
     switch (loaded) {
         case LoadOutcome::loaded: break;
         case LoadOutcome::noFile: reportMissingModelAndExit(pc);
