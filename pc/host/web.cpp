@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/host/gathered_input.h"
 #include "pc/host/host.h"
 #include "pc/host/window_geometry.h"
 #include "pc/palette.h"
@@ -48,17 +49,6 @@ constexpr BrowserKey browserKeys[] = {
 // The keys that save the screen, as the window's PrtSc and F12 do.
 constexpr const char* screenshotKeys[] = {"PrintScreen", "F12"};
 
-// What the person did since the program last looked, as the window gathers it.
-struct WebInput {
-    Key keys[keyboardSlots] = {};
-    int keyCount = 0;
-    bool moved = false;
-    int16_t x = 0, y = 0;
-    uint16_t buttons = 0;       // down now
-    uint16_t clicked = 0;       // went down since the last take, perhaps up again already
-    uint16_t takenButtons = 0;  // as the last take reported them
-};
-
 struct WebScreen {
     const DisplayMemory* display = nullptr;
     uint32_t presentedGeneration = 0;
@@ -70,7 +60,7 @@ struct WebScreen {
     int inputEvents = 0;  // key presses and mouse buttons going down or up, from the start
 };
 
-WebInput input;
+GatheredInput input;  // what the person did since the program last looked
 WebScreen screen;
 
 // clang-format off
@@ -170,7 +160,7 @@ void yieldToBrowser(Host& host, Yield how, int milliseconds) {
 }
 
 void queueKey(Key key) {
-    if (input.keyCount < keyboardSlots) input.keys[input.keyCount++] = key;  // else dropped, as the BIOS does
+    gatherKey(input, key);
 }
 
 // A key going down: a PC key, the screenshot, or nothing for the PC (true when it was ours).
@@ -220,9 +210,7 @@ void pointerAt(const EmscriptenMouseEvent& event) {
     const int modeHeight = screen.display ? displayHeight(*screen.display) : 480;
     const WindowRect box{0, 0, int(cssWidth), int(cssHeight)};
     const ModePixel pixel = modePixelAt(int(event.targetX), int(event.targetY), box, modeWidth, modeHeight);
-    input.moved = true;
-    input.x = int16_t(pixel.x);
-    input.y = int16_t(pixel.y);
+    gatherPointer(input, int16_t(pixel.x), int16_t(pixel.y));
 }
 
 uint16_t buttonBit(unsigned short browserButton) {
@@ -239,12 +227,8 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
     const uint16_t bit = buttonBit(event->button);
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) inputArrived();
     else noteInput();
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-        input.buttons |= bit;
-        input.clicked |= bit;
-    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
-        input.buttons &= uint16_t(~bit);
-    }
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN || type == EMSCRIPTEN_EVENT_MOUSEUP)
+        gatherButton(input, bit, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return type == EMSCRIPTEN_EVENT_MOUSEMOVE ? EM_FALSE : EM_TRUE;
 }
 
@@ -261,24 +245,6 @@ void listen() {
     emscripten_set_mouseup_callback(canvasTarget, nullptr, EM_FALSE, onMouse);
     emscripten_set_mousemove_callback(canvasTarget, nullptr, EM_FALSE, onMouse);
     emscripten_set_mouseleave_callback(canvasTarget, nullptr, EM_FALSE, onLeave);
-}
-
-// The gathered input, as a record for the console (which keeps a quick click for the next button read).
-HostInput takeInput() {
-    HostInput taken;
-    taken.keyCount = input.keyCount;
-    std::copy(input.keys, input.keys + input.keyCount, taken.keys);
-    taken.moved = input.moved;
-    taken.x = input.x;
-    taken.y = input.y;
-    taken.buttons = input.buttons;
-    taken.pressed = input.clicked;
-    taken.fresh = input.keyCount > 0 || input.moved || input.buttons != input.takenButtons || input.clicked != 0;
-    input.keyCount = 0;
-    input.moved = false;
-    input.clicked = 0;
-    input.takenButtons = input.buttons;
-    return taken;
 }
 
 }  // namespace
@@ -298,7 +264,7 @@ bool hostOpen(Host& host, const char*, int, std::string&) {
 
 HostInput hostPoll(Host& host) {
     if (screen.display == nullptr) return HostInput{};
-    const HostInput taken = takeInput();
+    const HostInput taken = takeGathered(input);
     const uint32_t generation = displayGeneration(*host.display);
     const bool still = generation == screen.polledGeneration;
     screen.polledGeneration = generation;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/gathered_input.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
@@ -29,19 +30,6 @@ constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a moni
 constexpr auto openDeadline = std::chrono::seconds(10);  // a display answers well within this, or never
 
 enum class OpenState : uint8_t { starting, running, failed };
-
-// Input that the window thread gathered and the program's thread has not taken yet.
-struct PendingInput {
-    Key keys[keyboardSlots] = {};
-    int keyCount = 0;
-    bool moved = false;
-    int16_t x = 0, y = 0;
-    uint16_t buttons = 0;           // down now
-    uint16_t clicked = 0;           // went down since the last take, perhaps up again already
-    uint16_t takenButtons = 0;      // as the last take reported them
-    bool closed = false;
-    bool closeTaken = false;
-};
 
 // One look at display memory: the mode and its pixels.
 struct Frame {
@@ -108,7 +96,7 @@ struct HostWindow {
     std::atomic<bool> stopping{false};
     bool ended = false;      // the window thread is done and can be joined
     bool lost = false;       // the display went away: the window thread is parked for good
-    PendingInput pending;
+    GatheredInput pending;  // what the window thread gathered and the program has not taken yet
     std::condition_variable inputArrived;  // the window thread queued something fresh, ended or lost the display
 };
 
@@ -276,19 +264,13 @@ void saveScreen(HostWindow& host) {
     std::fprintf(stderr, "%s: cannot save the screen: %s\n", host.title.c_str(), error.c_str());
 }
 
-bool pendingFresh(const PendingInput& pending) {
-    return pending.keyCount > 0 || pending.moved || pending.clicked != 0 || pending.buttons != pending.takenButtons ||
-           (pending.closed && !pending.closeTaken);
-}
-
 // Wakes a program waiting for input; called with the lock given up.
 void inputQueued(HostWindow& host) { host.inputArrived.notify_all(); }
 
 void queueKey(HostWindow& host, Key key) {
     {
         std::lock_guard guard(host.lock);
-        PendingInput& pending = host.pending;
-        if (pending.keyCount < keyboardSlots) pending.keys[pending.keyCount++] = key;  // else dropped, as the BIOS does
+        gatherKey(host.pending, key);
     }
     inputQueued(host);
 }
@@ -301,18 +283,16 @@ void queuePointer(HostWindow& host, Screen& screen, int windowX, int windowY) {
     const ModePixel pixel = modePixelAt(windowX, windowY, screenRect(windowWidth, windowHeight), modeWidth, modeHeight);
     {
         std::lock_guard guard(host.lock);
-        host.pending.moved = true;
-        host.pending.x = int16_t(pixel.x);
-        host.pending.y = int16_t(pixel.y);
+        gatherPointer(host.pending, int16_t(pixel.x), int16_t(pixel.y));
     }
     inputQueued(host);
 }
 
 uint16_t buttonBit(uint8_t sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 4;
+        case SDL_BUTTON_LEFT: return mouseLeft;
+        case SDL_BUTTON_RIGHT: return mouseRight;
+        case SDL_BUTTON_MIDDLE: return mouseMiddle;
         default: return 0;
     }
 }
@@ -321,12 +301,7 @@ void queueButton(HostWindow& host, uint8_t sdlButton, bool down) {
     const uint16_t bit = buttonBit(sdlButton);
     {
         std::lock_guard guard(host.lock);
-        if (down) {
-            host.pending.buttons |= bit;
-            host.pending.clicked |= bit;
-        } else {
-            host.pending.buttons &= uint16_t(~bit);
-        }
+        gatherButton(host.pending, bit, down);
     }
     inputQueued(host);
 }
@@ -528,30 +503,15 @@ bool windowShowMessage(const char* title, const std::string& text) {
 
 HostInput windowTakeInput(HostWindow& window) {
     std::lock_guard guard(window.lock);
-    PendingInput& pending = window.pending;
-    HostInput input;
-    input.keyCount = pending.keyCount;
-    std::copy(pending.keys, pending.keys + pending.keyCount, input.keys);
-    input.moved = pending.moved;
-    input.x = pending.x;
-    input.y = pending.y;
-    input.buttons = pending.buttons;
-    input.pressed = pending.clicked;
-    input.closed = pending.closed;
+    HostInput input = takeGathered(window.pending);
     input.displayLost = window.lost;
-    input.fresh = pendingFresh(pending);
-    pending.keyCount = 0;
-    pending.moved = false;
-    pending.clicked = 0;
-    pending.takenButtons = input.buttons;
-    pending.closeTaken = pending.closed;
     return input;
 }
 
 void windowWaitInput(HostWindow& window, int milliseconds) {
     std::unique_lock guard(window.lock);
     window.inputArrived.wait_for(guard, std::chrono::milliseconds(milliseconds), [&window] {
-        return pendingFresh(window.pending) || window.state != OpenState::running || window.lost ||
+        return gatheredFresh(window.pending) || window.state != OpenState::running || window.lost ||
                window.stopping.load();
     });
 }
