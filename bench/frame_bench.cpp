@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/vga_machine.h"
+#include "bench/scratch_dir.h"
 #include "bench/viewer_run.h"
 #include "pc/graphics.h"
 #include "pc/pc.h"
@@ -95,15 +97,7 @@ void pinToOneCore() {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-std::string scratchDir() {
-    static const std::string dir = [] {
-        std::string path = std::filesystem::temp_directory_path() / ("frame-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        std::atexit([] { std::filesystem::remove_all(scratchDir()); });
-        return path;
-    }();
-    return dir;
-}
+std::string scratchDir() { return benchScratchDir("frame-bench"); }
 
 Pc& vgaMachine() {
     static Pc pc;
@@ -111,17 +105,7 @@ Pc& vgaMachine() {
     if (!started) {
         started = true;
         pinToOneCore();
-        pc.programName = "frame-bench";
-        pc.settings.video = VideoOut::none;
-        pc.settings.adapter = Adapter::vga;
-        std::string error, path = scratchDir() + "/display";
-        if (!displayOpen(pc.display, path, error)) return pc;
-        graphicsAttach(pc);
-        registerbgidriver(EGAVGA_driver);
-        int driver = 0, mode = 0;
-        detectgraph(&driver, &mode);
-        initgraph(&driver, &mode, "");
-        graphresult();
+        startVgaMachine(pc, "frame-bench", scratchDir() + "/display");
     }
     return pc;
 }

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "pc/graphics.h"
-#include "pc/pc.h"
+#include "bench/vga_machine.h"
 
 namespace {
 
@@ -16,18 +15,8 @@ Pc& vgaMachine() {
     static bool started = false;
     if (!started) {
         started = true;
-        pc.programName = "graphics-bench";
-        pc.settings.video = VideoOut::none;
-        pc.settings.adapter = Adapter::vga;
-        std::string error, path = "/tmp/graphics-bench-display-" + std::to_string(getpid());
-        if (!displayOpen(pc.display, path, error)) return pc;
-        unlink(path.c_str());
-        graphicsAttach(pc);
-        registerbgidriver(EGAVGA_driver);
-        int driver = 0, mode = 0;
-        detectgraph(&driver, &mode);
-        initgraph(&driver, &mode, "");
-        graphresult();
+        const std::string path = "/tmp/graphics-bench-display-" + std::to_string(getpid());
+        if (startVgaMachine(pc, "graphics-bench", path)) unlink(path.c_str());
     }
     setviewport(1, 48, 638, 478, 1);
     return pc;

@@ -14,21 +14,14 @@
 #include <fstream>
 #include <string>
 
+#include "bench/scratch_dir.h"
 #include "bench/viewer_run.h"
 
 namespace {
 
 constexpr double realTimeFrameSeconds = 0.020;  // the recorder's shortest frame
 
-std::string scratchDir() {
-    static const std::string dir = [] {
-        std::string path = std::filesystem::temp_directory_path() / ("recorder-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        std::atexit([] { std::filesystem::remove_all(scratchDir()); });
-        return path;
-    }();
-    return dir;
-}
+std::string scratchDir() { return benchScratchDir("recorder-bench"); }
 
 // The viewer spinning the truss for `frames` passes at a frame delay of 5 ms plus five
 // times delaySteps; the child's processor time in seconds, or a negative number on failure.

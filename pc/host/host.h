@@ -20,7 +20,7 @@ struct Host {
     bool scriptRuns = false;           // input comes from a script, not a person
     bool runStopped = false;           // the web page ended this run: the console ends the program
     HostWindow* window = nullptr;  // null when headless or not open
-    std::string whyNoWindow;       // graphics could not open the window, or its display went away: said once the program has said its part
+    std::string whyNoWindow{};     // graphics could not open the window, or its display went away: said once the program has said its part
     bool displayLost = false;      // the window's display went away: its thread is parked inside the X libraries for good
 };
 
