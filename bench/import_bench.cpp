@@ -26,8 +26,10 @@ Mesh wavySquare(uint32_t side) {
 
 void fitOverTheLimits(benchmark::State& state) {
     const Mesh mesh = wavySquare(static_cast<uint32_t>(state.range(0)));
+    ImportOptions options;
+    options.fit = true;
     for (auto _ : state) {
-        ImportResult result = wireMesh(mesh, "square", {.fit = true, .dropFlatEdges = false});
+        ImportResult result = wireMesh(mesh, "square", options);
         if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
         benchmark::DoNotOptimize(result.model.members.size());
     }

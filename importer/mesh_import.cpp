@@ -12,36 +12,27 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The outlines of the faces and the lines; triangles lose their flat sides when asked.
-MeshEdges drawnEdges(const Mesh& mesh, bool dropFlat) {
-    if (!dropFlat) return meshOutlines(mesh);
-    Mesh polygons = mesh, triangles;
-    polygons.faceCorners.clear();
-    polygons.faceSizes.clear();
-    std::vector<uint32_t> corners;
-    size_t at = 0;
-    for (uint32_t n : mesh.faceSizes) {
-        if (n == 3) {
-            corners.insert(corners.end(), mesh.faceCorners.begin() + at, mesh.faceCorners.begin() + at + 3);
-        } else {
-            polygons.faceCorners.insert(polygons.faceCorners.end(), mesh.faceCorners.begin() + at,
-                                        mesh.faceCorners.begin() + at + n);
-            polygons.faceSizes.push_back(n);
-        }
-        at += n;
-    }
-    MeshEdges edges = meshOutlines(polygons);
-    addTriangleSides(corners, mesh.points, true, edges.edges);
-    return edges;
+// Which sides are drawn: the flat ones only with --keep-flat, the creases only with --edges features.
+EdgeRule edgeRule(const ImportOptions& options) {
+    constexpr double flatDegrees = 0.573;  // normals closer than this: one plane
+    EdgeRule rule;
+    rule.foldDegrees = options.featureDegrees > 0 ? options.featureDegrees : options.keepFlatEdges ? -1 : flatDegrees;
+    rule.triangulate = options.triangulate;
+    return rule;
 }
 
 }  // namespace
 
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
     ImportResult result;
-    result.model = buildWireModel(drawnEdges(mesh, options.dropFlatEdges), 1);
+    Welded welded = weldMesh(mesh);
+    EdgeRule rule = edgeRule(options);
+    result.model = modelOfMesh(welded, rule);
     if (result.model.members.empty()) {
-        result.error = name + ": every edge has zero length; there is nothing to draw";
+        result.error = options.featureDegrees > 0 ? name + " has no borders and no creases sharper than " +
+                                                        std::to_string(static_cast<int>(options.featureDegrees)) +
+                                                        " degrees; there is nothing to draw"
+                                                  : name + ": every edge has zero length; there is nothing to draw";
         return result;
     }
     if (!fitsViewerLimits(result.model)) {
@@ -52,10 +43,11 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         result.fit.fitted = true;
         result.fit.nodesBefore = result.model.nodes.size();
         result.fit.membersBefore = result.model.members.size();
-        result.model = fitMesh(mesh, options.dropFlatEdges, result.fit);
+        result.model = fitMesh(welded, rule, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();
         result.fit.membersAfter = result.model.members.size();
     }
+    result.model = sizedForStartingTurn(result.model, options.screen);
     result.ok = true;
     return result;
 }
@@ -64,6 +56,7 @@ ImportResult importMesh(const std::string& path, const ImportOptions& options) {
     Mesh mesh;
     ImportResult result;
     if (!readMesh(path, mesh, result.error)) return result;
+    turnToViewerFrame(mesh, options.up ? *options.up : upAxisOfFormat(path));
     return wireMesh(mesh, shownPath(baseName(path)), options);
 }
 

@@ -1,13 +1,23 @@
 #pragma once
 // The importer's one call: a mesh file to a model the viewer takes, fitted to its limits on request.
+#include <optional>
 #include <string>
 
+#include "importer/mesh_axes.h"
 #include "importer/mesh_reader.h"
+#include "importer/view_size.h"
 #include "importer/wire_model.h"
+
+// The angle of --edges features: creases sharper than this are drawn.
+constexpr double featureDegreesDefault = 30;
 
 struct ImportOptions {
     bool fit = false;             // simplify a mesh over the limits until it fits them
-    bool dropFlatEdges = false;   // leave out a side that two triangles of one plane share
+    bool keepFlatEdges = false;   // draw a side that two triangles of one plane share too
+    double featureDegrees = 0;    // not 0: draw only borders and creases sharper than this
+    bool triangulate = false;     // add left-out sides so faces close as triangles, while the limits allow
+    std::optional<UpAxis> up;     // the file's up axis; none: as the table of formats says
+    ViewScreen screen;            // the graphics mode the model is sized for
 };
 
 // What a fit did, for the line on standard error.
@@ -28,7 +38,8 @@ struct ImportResult {
 };
 
 ImportResult importMesh(const std::string& path, const ImportOptions& options);
-// The model of a mesh that has been read: its outlines, or its fit when asked and needed.
+// The model of a mesh that has been read and turned into the viewer's frame: its drawn edges,
+// or their fit when asked and needed, sized for the viewer's starting view.
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options);
 // The stderr line about a fit: what was kept, and how far it deviates.
 std::string fitReportText(const FitReport& fit);

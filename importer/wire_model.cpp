@@ -25,7 +25,7 @@ std::string discardLine(const std::string& text) {
 
 }  // namespace
 
-WireModel buildWireModel(const MeshEdges& mesh, int grid) {
+WireModel buildWireModel(const MeshEdges& mesh, int grid, double wanted) {
     WireModel model;
     if (mesh.edges.empty()) return model;
     MeshPoint low = mesh.points[mesh.edges[0].a], high = low;
@@ -38,7 +38,7 @@ WireModel buildWireModel(const MeshEdges& mesh, int grid) {
     }
     double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
                                 (high.z - low.z) * (high.z - low.z));
-    double scale = diagonal > 0 ? wireDiagonal / diagonal : 1.0;
+    double scale = diagonal > 0 ? wanted / diagonal : 1.0;
     auto place = [&](const MeshPoint& p) {
         return Key{snap(static_cast<int32_t>(std::lround((p.x - low.x) * scale)), grid),
                    snap(static_cast<int32_t>(std::lround((p.y - low.y) * scale)), grid),

@@ -8,8 +8,8 @@
 
 constexpr size_t wireNodeLimit = 400;
 constexpr size_t wireMemberLimit = 800;
-// The written coordinates span 0 up to about this length along the box diagonal, so that
-// the loaded model (centred, divided by 10) fills the viewer's default view.
+// The length along the box diagonal that a model is built and fitted at; the importer then
+// scales it to fill the viewer's default view.
 constexpr double wireDiagonal = 2400.0;
 
 struct MeshPoint {
@@ -47,9 +47,9 @@ struct ModelFileText {
     std::vector<std::string> memberFields;
 };
 
-// Scales the mesh into the model range, snaps nodes to a grid of that many units, merges
-// nodes that coincide, and keeps each edge of non-zero length once.
-WireModel buildWireModel(const MeshEdges& mesh, int grid);
+// Scales the mesh to the given length along its box diagonal, snaps nodes to a grid of that
+// many units, merges nodes that coincide, and keeps each edge of non-zero length once.
+WireModel buildWireModel(const MeshEdges& mesh, int grid, double diagonal = wireDiagonal);
 // Grows the grid until the model fits the limits; returns the grid used.
 int fitWireModel(const MeshEdges& mesh, WireModel& model);
 bool fitsViewerLimits(const WireModel& model);

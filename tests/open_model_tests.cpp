@@ -112,7 +112,7 @@ TEST(OpenModel, HelpVersionAndCommandLinesItCannotUse) {
     std::string dir = makeTempDir("open-model-usage");
     RunResult help = runProgram(MORVEX_BIN, {"--help"}, dir, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: morvex [MODEL]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: morvex [--up y|z] [MODEL]\n", 0), 0u) << help.out;
     const std::string viewerDir = std::filesystem::path(MORVEX_BIN).parent_path().string();
     const std::string tools = TOOLS_DIR;
     for (const auto& [program, name] : std::vector<std::pair<std::string, std::string>>{
@@ -126,7 +126,7 @@ TEST(OpenModel, HelpVersionAndCommandLinesItCannotUse) {
         EXPECT_EQ(version.out, name + " 1.0.0\n");
     }
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--fast"}, {"a.obj", "b.obj"}, {""}}) {
+         std::vector<std::vector<std::string>>{{"--fast"}, {"a.obj", "b.obj"}, {""}, {"--up", "x", "a.obj"}, {"--up"}}) {
         RunResult run = runProgram(MORVEX_BIN, args, dir, {{"PC_VIDEO", "none"}});
         EXPECT_EQ(run.status, 2) << args[0];
         EXPECT_EQ(run.out, "") << args[0];

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "viewer/shell/model_source.h"
-#include "viewer/view/fixed_point.h"
+#include "viewer/view/model_units.h"
 
 // The model text is read field by field with the rules of the C library's formatted input:
 // white space before a number is skipped, a comma must follow its number at once, a blank
@@ -208,12 +208,6 @@ void discardLine(Scanner& s) {
     }
 }
 
-// A coordinate shifted by half the axis's largest value and scaled down by 10; the
-// difference wraps as a 16-bit value would.
-int16_t centreAndScale(int16_t v, int16_t largest) {
-    return static_cast<int16_t>(low16(static_cast<int32_t>(v) - largest / 2) / 10);
-}
-
 }  // namespace
 
 namespace {
@@ -251,15 +245,7 @@ ModelParse parseText(Scanner& s) {
         node = {xyz[0], xyz[1], xyz[2]};
     }
 
-    int16_t largestX = 0, largestY = 0, largestZ = 0;
-    for (const Node& node : nodes) {
-        largestX = std::max(largestX, node.x);
-        largestY = std::max(largestY, node.y);
-        largestZ = std::max(largestZ, node.z);
-    }
-    for (Node& node : nodes) {
-        node = {centreAndScale(node.x, largestX), centreAndScale(node.y, largestY), centreAndScale(node.z, largestZ)};
-    }
+    centreAndScaleNodes(nodes);
 
     if (counts[1] < 0) {
         report.negativeMemberCount = true;
@@ -364,10 +350,12 @@ bool openModelFile(ModelText& text) {
 
 }  // namespace
 
-LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath) {
+LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath, MeshUp up) {
     ModelText text;
     if (!modelPath.empty()) {
-        LoadOutcome named = readNamedModel(modelPath, text);
+        MeshReading reading{up, 0, 0};
+        adapterScreenMax(pc.settings.adapter, reading.screenMaxX, reading.screenMaxY);
+        LoadOutcome named = readNamedModel(modelPath, text, reading);
         if (named != LoadOutcome::loaded) return named;
     } else if (!openModelFile(text)) {
         std::error_code error;

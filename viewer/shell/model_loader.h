@@ -56,7 +56,11 @@ std::string loadWarning(const ModelParse& parse, const std::string& fileName);
 // The directory names that spell object.xxx in any case, in the order they are tried.
 std::vector<std::string> modelFileCandidates(std::vector<std::string> names);
 
+// A named mesh's up axis, as morvex --up gives it; by default as its format has it.
+enum class MeshUp : uint8_t { byFormat, y, z };
+
 // Finds and reads the model file of the current directory, or the named one (a mesh converted
-// by the importer); past the limits check it says "Please Wait - Getting Data" and writes what
-// loadWarning gives to standard error. A failure's reason goes to standard error too.
-LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath);
+// by the importer, sized for the machine's adapter); past the limits check it says "Please
+// Wait - Getting Data" and writes what loadWarning gives to standard error. A failure's reason
+// goes to standard error too.
+LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath, MeshUp up = MeshUp::byFormat);

@@ -39,7 +39,7 @@ bool isModelFile(const std::string& path, std::string_view head) {
     return number();
 }
 
-LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
+LoadOutcome readNamedModel(const std::string& path, ModelText& text, const MeshReading& reading) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     std::string head(512, '\0');
     if (file) head.resize(std::fread(head.data(), 1, head.size(), file.get()));
@@ -54,7 +54,11 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
         return LoadOutcome::loaded;
     }
     file.reset();
-    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
+    ImportOptions options;
+    options.fit = true;
+    if (reading.up != MeshUp::byFormat) options.up = reading.up == MeshUp::y ? UpAxis::y : UpAxis::z;
+    options.screen = {reading.screenMaxX, reading.screenMaxY};
+    ImportResult result = importMesh(path, options);
     if (!result.ok) {
         say(result.error);
         return LoadOutcome::badMesh;

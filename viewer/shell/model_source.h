@@ -6,10 +6,16 @@
 
 #include "viewer/shell/model_loader.h"
 
+// How a named mesh is converted: its up axis, and the graphics mode it is sized for.
+struct MeshReading {
+    MeshUp up = MeshUp::byFormat;
+    int screenMaxX = 639, screenMaxY = 479;
+};
+
 // The model text of a named file: a model file left open after its first bytes, or a mesh's
 // text made by the importer. On failure the reason is on standard error and the outcome says
 // which of the viewer's failures follows (noFile or badMesh).
-LoadOutcome readNamedModel(const std::string& path, ModelText& text);
+LoadOutcome readNamedModel(const std::string& path, ModelText& text, const MeshReading& reading = {});
 // True when the start of a file is a model file's count record ("N, M"), or its name ends in .xxx.
 bool isModelFile(const std::string& path, std::string_view head);
 // The stderr line for a current directory without a model file.

@@ -120,7 +120,7 @@ void runPass(Viewer& viewer) {
     }
 }
 
-void runViewer(Pc& pc, const std::string& modelPath) {
+void runViewer(Pc& pc, const std::string& modelPath, MeshUp up) {
     static Viewer viewer;  // large fixed tables: kept off the stack
     viewer.screen.pc = &pc;
     viewer.resetPending = 1;
@@ -130,7 +130,7 @@ void runViewer(Pc& pc, const std::string& modelPath) {
     printBanner(pc);
     warnWhenUnderWindows(pc);
     hostKeepSaidWithoutTerminal(pc.host);
-    const LoadOutcome loaded = loadModel(pc, viewer.model, modelPath);
+    const LoadOutcome loaded = loadModel(pc, viewer.model, modelPath, up);
     if (loaded != LoadOutcome::loaded) hostShowFailure(pc.host);  // without a terminal, on the desktop
     switch (loaded) {
         case LoadOutcome::loaded: break;
