@@ -1,6 +1,7 @@
 #include "viewer/shell/program.h"
 
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/graphics.h"
@@ -104,6 +105,13 @@ void reportLimitsAndExit(Pc& pc) {
 }
 
 void runViewerCommand(Viewer& viewer, int16_t code) {
+    if (code == cmdHide && !viewer.hideNoted) {
+        viewer.hideNoted = 1;
+        if (!membersCloseTriangle(viewer.model, viewer.vertices))
+            std::fputs("morvex: this model has no triangle faces to hide lines with (Hide paints triangles of "
+                       "members; morvex-import --triangulate adds diagonals to a mesh's faces)\n",
+                       stderr);
+    }
     const CommandEffect effect = runCommand(viewer.screen, viewer.view, viewer.draw, code);
     viewer.redraw = effect.redraw;
     if (effect.resetView) viewer.resetPending = 1;
