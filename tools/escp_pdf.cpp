@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 
