@@ -12,6 +12,7 @@ namespace {
 // largest count that fits, each trial on the small mesh; so the whole fit stays O(n log n).
 constexpr size_t firstStepTriangles = 4000;
 constexpr float anyError = 1.0f;           // the whole size of the mesh: the count alone decides
+constexpr size_t nearbyTargets = 32;       // below the largest fit, tried for a smaller error
 constexpr double straightDegrees = 0.573;  // directions closer than this: one line
 
 using Vector = std::array<double, 3>;
@@ -249,6 +250,15 @@ bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::ve
             high = middle - 1;
         }
     }
+    // The simplifier's error does not fall steadily with the count: of the targets just below
+    // the largest that fits, the one that deviates least.
+    size_t largest = low;
+    for (size_t target = largest; found && target + nearbyTargets > largest && target > 1; --target) {
+        float trialError = 0;
+        std::vector<uint32_t> trial = simplified(welded, working, target - 1, sloppy, trialError);
+        if (!trial.empty() && firstError + trialError < error && fitsDrawn(welded, trial, rule))
+            best = std::move(trial), error = firstError + trialError;
+    }
     return found;
 }
 
@@ -258,7 +268,10 @@ WireModel fitMesh(const Welded& welded, const EdgeRule& rule, FitReport& report)
     report.trianglesBefore = welded.triangles.size() / 3;
     std::vector<uint32_t> best;
     float error = 0;
-    if (!largestFit(welded, rule, false, best, error) && !largestFit(welded, rule, true, best, error)) {
+    bool careful = largestFit(welded, rule, false, best, error);
+    report.clustered = !careful;
+    if (!careful && !largestFit(welded, rule, true, best, error)) {
+        report.clustered = false;
         // the lines alone are over the limits: merge on a grid
         MeshEdges edges = drawnEdges(welded, rule);
         WireModel model = buildWireModel(edges, 1);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "importer/mesh_fit.h"
+#include "importer/mesh_parts.h"
 #include "pc/core/file_policy.h"
 
 namespace {
@@ -43,6 +44,12 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         result.fit.fitted = true;
         result.fit.nodesBefore = result.model.nodes.size();
         result.fit.membersBefore = result.model.members.size();
+        // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
+        // and parts far below the model's size only take members from its shape
+        Mesh near = mesh;
+        result.fit.pointsWelded = weldNearPoints(near);
+        if (result.fit.pointsWelded > 0) welded = weldMesh(near);
+        result.fit.partsDropped = dropTinyParts(welded);
         result.model = fitMesh(welded, rule, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();
         result.fit.membersAfter = result.model.members.size();
@@ -61,7 +68,7 @@ ImportResult importMesh(const std::string& path, const ImportOptions& options) {
 }
 
 std::string fitReportText(const FitReport& fit) {
-    char text[320];
+    char text[480];
     if (fit.grid > 0) {
         std::snprintf(text, sizeof text,
                       "merged nodes on a grid of %d units: %zu nodes became %zu, %zu members became %zu", fit.grid,
@@ -73,7 +80,13 @@ std::string fitReportText(const FitReport& fit) {
                       fit.trianglesBefore, fit.trianglesKept, fit.nodesBefore, fit.nodesAfter, fit.membersBefore,
                       fit.membersAfter, fit.error * 100);
     }
-    return text;
+    std::string line = text;
+    if (fit.clustered) line += " by clustering, as the mesh's seams keep it from being taken apart";
+    if (fit.pointsWelded > 0) line += "; made " + std::to_string(fit.pointsWelded) + " points a hair apart one";
+    if (fit.partsDropped > 0)
+        line += "; left out " + std::to_string(fit.partsDropped) + " parts under " +
+                std::to_string(static_cast<int>(tinyShare * 100)) + " % of its size";
+    return line;
 }
 
 std::string overLimitsText(const std::string& name, const WireModel& model, const std::string& remedy) {

@@ -28,6 +28,9 @@ struct FitReport {
     size_t trianglesBefore = 0, trianglesKept = 0;
     double error = 0;         // the simplifier's deviation, as a share of the mesh's size
     int grid = 0;             // not 0: nodes were merged on a grid of that many units instead
+    bool clustered = false;   // the simplifier that ignores the mesh's topology was needed
+    size_t pointsWelded = 0;  // points a hair apart made one before simplifying
+    size_t partsDropped = 0;  // parts far below the mesh's size left out
 };
 
 struct ImportResult {

@@ -495,3 +495,48 @@ TEST(ImporterEdges, TriangulateAddsTheDiagonalsThatCloseFacesWithinTheLimits) {
     EXPECT_EQ(filled.nodes, 400u);
     EXPECT_EQ(filled.members.size(), wireMemberLimit);
 }
+
+TEST(ImporterFit, SeamsAHairApartAreWeldedAndTinyPartsLeftOutBeforeSimplifying) {
+    std::string dir = makeTempDir("importer-hard");
+    // a sphere whose every triangle has corners of its own, each moved by a millionth
+    std::string sphere = sphereStl(24, 48), seamy;
+    std::istringstream lines(sphere);
+    std::string line;
+    int corner = 0;
+    while (std::getline(lines, line)) {
+        double x, y, z;
+        if (std::sscanf(line.c_str(), "vertex %lf %lf %lf", &x, &y, &z) == 3) {
+            double jitter = ((corner++ % 7) - 3) * 3e-7;
+            std::ostringstream moved;
+            moved.precision(12);
+            moved << "vertex " << x + jitter << " " << y - jitter << " " << z + jitter;
+            line = moved.str();
+        }
+        seamy += line + "\n";
+    }
+    // a sphere with a hundred grains of dust on it
+    std::vector<FixtureTriangle> dust;
+    for (int k = 0; k < 100; ++k) {
+        double a = k * 0.7, b = k * 0.3, s = 0.005;
+        FixturePoint o{1.1 * std::cos(a) * std::cos(b), 1.1 * std::sin(a) * std::cos(b), 1.1 * std::sin(b)};
+        FixturePoint x{o[0] + s, o[1], o[2]}, y{o[0], o[1] + s, o[2]}, z{o[0], o[1], o[2] + s};
+        for (const FixtureTriangle& t : {FixtureTriangle{o, y, x}, {o, x, z}, {o, z, y}, {x, y, z}}) dust.push_back(t);
+    }
+    std::string dusty = sphere.substr(0, sphere.rfind("endsolid")) + stlText(dust).substr(std::strlen("solid fixture\n"));
+    struct Case {
+        const char* name;
+        const std::string& text;
+        const char* note;
+    } cases[] = {
+        {"seamy.stl", seamy, " points a hair apart one"},
+        {"dusty.stl", dusty, "; left out 100 parts under 1 % of its size"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        ParsedModel model = imported(dir, c.name, c.text, {"--fit"}, &err);
+        EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        EXPECT_EQ(err.find("clustering"), std::string::npos) << err;
+        EXPECT_GE(model.members.size(), wireMemberLimit * 9 / 10) << err;
+        EXPECT_LT(reportedError(err), 3) << err;
+    }
+}
