@@ -27,6 +27,7 @@ EdgeRule edgeRule(const ImportOptions& options) {
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
     ImportResult result;
     Welded welded = weldMesh(mesh);
+    orientTriangles(welded.triangles);
     EdgeRule rule = edgeRule(options);
     result.model = modelOfMesh(welded, rule);
     if (result.model.members.empty()) {
@@ -48,7 +49,10 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         // and parts far below the model's size only take members from its shape
         Mesh near = mesh;
         result.fit.pointsWelded = weldNearPoints(near);
-        if (result.fit.pointsWelded > 0) welded = weldMesh(near);
+        if (result.fit.pointsWelded > 0) {
+            welded = weldMesh(near);
+            orientTriangles(welded.triangles);
+        }
         result.fit.partsDropped = dropTinyParts(welded);
         result.model = fitMesh(welded, rule, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();

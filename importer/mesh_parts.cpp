@@ -46,6 +46,64 @@ struct CellHash {
 
 }  // namespace
 
+size_t orientTriangles(std::vector<uint32_t>& triangles) {
+    struct Side {
+        uint32_t low, high;
+        uint32_t triangle;
+        bool forward;  // the triangle runs from low to high
+    };
+    const size_t count = triangles.size() / 3;
+    std::vector<Side> sides;
+    sides.reserve(triangles.size());
+    for (size_t t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k) {
+            uint32_t a = triangles[3 * t + k], b = triangles[3 * t + (k + 1) % 3];
+            sides.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(t), a < b});
+        }
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& p, const Side& q) { return p.low != q.low ? p.low < q.low : p.high < q.high; });
+    // neighbours through sides of exactly two triangles, and whether they run the side alike
+    std::vector<std::vector<std::pair<uint32_t, bool>>> next(count);
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i;
+        while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high) ++j;
+        if (j - i == 2 && sides[i].triangle != sides[i + 1].triangle) {
+            bool alike = sides[i].forward == sides[i + 1].forward;
+            next[sides[i].triangle].push_back({sides[i + 1].triangle, alike});
+            next[sides[i + 1].triangle].push_back({sides[i].triangle, alike});
+        }
+        i = j;
+    }
+    std::vector<int8_t> turn(count, -1);  // -1: not reached yet
+    std::vector<uint32_t> part, queue;
+    size_t turned = 0;
+    for (size_t seed = 0; seed < count; ++seed) {
+        if (turn[seed] >= 0) continue;
+        part.clear();
+        queue.assign(1, static_cast<uint32_t>(seed));
+        turn[seed] = 0;
+        while (!queue.empty()) {
+            uint32_t t = queue.back();
+            queue.pop_back();
+            part.push_back(t);
+            for (auto [u, alike] : next[t]) {
+                if (turn[u] >= 0) continue;
+                turn[u] = static_cast<int8_t>(turn[t] ^ (alike ? 1 : 0));
+                queue.push_back(u);
+            }
+        }
+        size_t over = 0;
+        for (uint32_t t : part) over += turn[t];
+        bool invert = over * 2 > part.size();
+        for (uint32_t t : part) {
+            if ((turn[t] != 0) == invert) continue;
+            std::swap(triangles[3 * t + 1], triangles[3 * t + 2]);
+            ++turned;
+        }
+    }
+    return turned;
+}
+
 size_t weldNearPoints(Mesh& mesh) {
     Box box;
     for (const MeshPoint& p : mesh.points) grow(box, p);

@@ -316,7 +316,14 @@ TEST(ImporterFit, AMeshOfMixedWindingIsSimplifiedNotMergedOnAGrid) {
     EXPECT_LE(model.nodes, wireNodeLimit);
     EXPECT_LE(members, wireMemberLimit);
     EXPECT_GE(members, wireMemberLimit * 3 / 4);
-    EXPECT_GE(memberTriangles(model) * 3, members * 2) << members << " members";
+    // turned one way round first, it is simplified as the sphere itself is, without clustering
+    EXPECT_EQ(run.err.find("clustering"), std::string::npos) << run.err;
+    writeFile(dir + "/sphere.stl", text);
+    RunResult plain = runProgram(importer, {"sphere.stl", "-o", "sphere.xxx", "--fit"}, dir, {});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(run.err.substr(run.err.find(": simplified")), plain.err.substr(plain.err.find(": simplified")));
+    auto afterTitle = [](const std::string& file) { return file.substr(file.find('\n', file.find('\n') + 1)); };
+    EXPECT_EQ(afterTitle(readFile(dir + "/mixed.xxx")), afterTitle(readFile(dir + "/sphere.xxx")));
 }
 
 TEST(ImporterFit, FlatSidesCanBeLeftOutAndLinesAreKept) {

@@ -211,3 +211,18 @@ TEST(OpenModel, UpOverridesTheFormatsAxesAsTheImporterDoes) {
     EXPECT_EQ(named, imported);
     EXPECT_NE(asFormat, imported);
 }
+
+TEST(OpenModel, TheFirstHideOnAModelWithoutTrianglesSaysWhyItPaintsNothing) {
+    std::string dir = makeTempDir("open-model-hide");
+    writeFile(dir + "/hide.txt", "key Enter\npolls 2\nkey w\nkey Enter\npolls 2\nkey w\nkey Enter\nkey Esc\n");
+    const std::string note =
+        "morvex: this model has no triangle faces to hide lines with (Hide paints triangles of members; "
+        "morvex-import --triangulate adds diagonals to a mesh's faces)\n";
+    for (const auto& [example, err] : std::vector<std::pair<std::string, std::string>>{
+             {"cube", note}, {"triangles", ""}, {"truss", note}}) {
+        RunResult run = runProgram(MORVEX_BIN, {std::string(SOURCE_DIR) + "/examples/" + example + "/object.xxx"}, dir,
+                                   {{"PC_VIDEO", "none"}, {"PC_SCRIPT", dir + "/hide.txt"}, {"PC_DISPLAY", dir + "/display"}});
+        EXPECT_EQ(run.status, 0) << example;
+        EXPECT_EQ(run.err, err) << example;
+    }
+}
