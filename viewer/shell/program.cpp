@@ -3,7 +3,9 @@
 #include <cfenv>
 #include <cstdlib>
 
+#include "pc/machine/console.h"
 #include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"

@@ -1,6 +1,8 @@
 #include "viewer/ui/button_bar.h"
 
+#include "pc/machine/console.h"
 #include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
 #include "viewer/ui/commands.h"
 #include "viewer/ui/screen_layout.h"
 

@@ -3,7 +3,9 @@
 #include <cassert>
 #include <utility>
 
+#include "pc/machine/console.h"
 #include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
 #include "viewer/view/fixed_point.h"
 #include "viewer/view/projection.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine/console.h"
 #include "tests/traced_viewer.h"
 #include "tests/viewer_run.h"
 #include "viewer/ui/button_bar.h"
