@@ -3,9 +3,16 @@
 // on the command line, read as it is when it is a model file and converted by the importer
 // when it is a mesh.
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "viewer/shell/model_loader.h"
+#include "viewer/model/model_text.h"
 
+// The directory names that spell object.xxx in any case, in the order they are tried.
+std::vector<std::string> modelFileCandidates(std::vector<std::string> names);
+// The first candidate of the current directory that opens as a regular file, open for
+// reading; false when none does.
+bool openModelFile(ModelText& text);
 // The model text of a named file: a model file left open after its first bytes, or a mesh's
 // text made by the importer. On failure the reason is on standard error and the outcome says
 // which of the viewer's failures follows (noFile or badMesh).
