@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -48,11 +49,16 @@ enum class AnswerKind : uint32_t { mesh = 1, error = 2, memory = 3 };
 struct AnswerHead {
     AnswerKind kind;
     uint32_t errorBytes;
+    uint32_t floatPoints;  // 1: the points go as three floats each (Assimp's own precision), half the bytes
+    uint32_t unused;
     uint64_t points, faceCorners, faceSizes, lines, pointPrimitives;
 };
 
 constexpr size_t longestError = 4096;
 constexpr int pipeBytes = 1 << 20;  // fewer turns between the two processes for a big mesh
+constexpr size_t pointsAPiece = 1 << 16;
+
+using FloatPoint = std::array<float, 3>;
 
 // ---- the child ----------------------------------------------------------------------------
 
@@ -142,8 +148,23 @@ void defaultSignals() {
     head.faceSizes = mesh.faceSizes.size();
     head.lines = mesh.lines.size();
     head.pointPrimitives = mesh.pointPrimitives;
+    head.floatPoints = std::all_of(mesh.points.begin(), mesh.points.end(), [](const MeshPoint& p) {
+        return double(float(p.x)) == p.x && double(float(p.y)) == p.y && double(float(p.z)) == p.z;
+    });
     writeAll(&head, sizeof head);
-    writeAll(mesh.points.data(), mesh.points.size() * sizeof(MeshPoint));
+    if (head.floatPoints) {
+        static FloatPoint piece[pointsAPiece];
+        for (size_t at = 0; at < mesh.points.size(); at += pointsAPiece) {
+            size_t n = std::min(pointsAPiece, mesh.points.size() - at);
+            for (size_t i = 0; i < n; ++i) {
+                const MeshPoint& p = mesh.points[at + i];
+                piece[i] = {float(p.x), float(p.y), float(p.z)};
+            }
+            writeAll(piece, n * sizeof(FloatPoint));
+        }
+    } else {
+        writeAll(mesh.points.data(), mesh.points.size() * sizeof(MeshPoint));
+    }
     writeAll(mesh.faceCorners.data(), mesh.faceCorners.size() * sizeof(uint32_t));
     writeAll(mesh.faceSizes.data(), mesh.faceSizes.size() * sizeof(uint32_t));
     writeAll(mesh.lines.data(), mesh.lines.size() * sizeof(MeshEdge));
@@ -168,6 +189,18 @@ Received receive(int fd, void* data, size_t bytes, Clock::time_point deadline) {
         if (got <= 0) return Received::ended;
         at += got;
         bytes -= static_cast<size_t>(got);
+    }
+    return Received::whole;
+}
+
+Received receiveFloatPoints(int fd, std::vector<MeshPoint>& into, uint64_t count, Clock::time_point deadline) {
+    std::vector<FloatPoint> piece(static_cast<size_t>(std::min<uint64_t>(count, pointsAPiece)));
+    into.reserve(count);
+    for (uint64_t at = 0; at < count; at += pointsAPiece) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(pointsAPiece, count - at));
+        Received got = receive(fd, piece.data(), n * sizeof(FloatPoint), deadline);
+        if (got != Received::whole) return got;
+        for (size_t i = 0; i < n; ++i) into.push_back({piece[i][0], piece[i][1], piece[i][2]});
     }
     return Received::whole;
 }
@@ -214,7 +247,8 @@ Received receiveAnswer(int fd, Clock::time_point deadline, AnswerHead& head, Mes
         return receive(fd, error.data(), error.size(), deadline);
     }
     if (head.kind != AnswerKind::mesh) return Received::whole;
-    got = receiveArray(fd, mesh.points, head.points, deadline);
+    got = head.floatPoints ? receiveFloatPoints(fd, mesh.points, head.points, deadline)
+                           : receiveArray(fd, mesh.points, head.points, deadline);
     if (got == Received::whole) got = receiveArray(fd, mesh.faceCorners, head.faceCorners, deadline);
     if (got == Received::whole) got = receiveArray(fd, mesh.faceSizes, head.faceSizes, deadline);
     if (got == Received::whole) got = receiveArray(fd, mesh.lines, head.lines, deadline);

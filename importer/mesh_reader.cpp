@@ -632,7 +632,7 @@ bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
         // Assimp catches what its readers throw, std::bad_alloc too, and keeps only its name.
         std::string reason = importer.GetErrorString();
         if (reason.find("bad_alloc") != std::string::npos) throw std::bad_alloc();
-        error = "cannot read " + shownPath(path) + ": " + reason;
+        error = "cannot read " + shownPath(path) + ": " + shownPath(reason);  // it may quote the file
         return false;
     }
     if (!gatherScene(path, *scene, mesh, error)) return false;
