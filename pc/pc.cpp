@@ -10,6 +10,38 @@
 #include "pc/file_policy.h"
 #include "pc/graphics.h"
 
+namespace {
+
+[[noreturn]] void failOnDisplay(Pc& pc, const std::string& error) {
+    pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
+}
+
+// A viewer not told which display to use takes the first of its user's that no running viewer
+// holds: the default, then the numbered ones beside it. With all of them held it shares the
+// default (and says so, as when a person names a held display).
+void takeFreeDisplay(Pc& pc) {
+    const std::string defaultPath = pc.settings.displayPath;
+    std::string error;
+    for (int number = 1; number <= displayNumberLimit; ++number) {
+        pc.settings.displayPath = numberedDisplayPath(defaultPath, number);
+        pc.settings.displayNumber = number;
+        if (!displayOpen(pc.display, pc.settings.displayPath, error)) failOnDisplay(pc, error);
+        if (displayClaimForViewer(pc.display)) return;
+        displayClose(pc.display);
+    }
+    pc.settings.displayPath = defaultPath;
+    pc.settings.displayNumber = 1;
+}
+
+// How the title names the display: by number from the second on, a named path by its last part.
+std::string displayNameShown(const Settings& settings) {
+    if (settings.displayNumber > 1) return std::to_string(settings.displayNumber);
+    if (settings.displayNumber == 1) return "";
+    return settings.displayPath.substr(settings.displayPath.find_last_of('/') + 1);
+}
+
+}  // namespace
+
 void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.programName = programName;
     pc.kind = kind;
@@ -38,13 +70,16 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.mouse.maxX = static_cast<int16_t>(maxX);
     pc.mouse.maxY = static_cast<int16_t>(maxY);
 
-    const bool opened = hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
-                                          : displayOpenPrivate(pc.display, error);
-    if (!opened)
-        pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
-    if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display))
+    if (kind == ProgramKind::viewer && hostSharesDisplay && !pc.settings.displayChosen) takeFreeDisplay(pc);
+    const bool opened = pc.display.base != nullptr || (hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
+                                                                         : displayOpenPrivate(pc.display, error));
+    if (!opened) failOnDisplay(pc, error);
+    if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display)) {
+        pc.host.displayShared = true;
         std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",
                      programName, shownPath(pc.settings.displayPath).c_str());
+    }
+    pc.host.displayName = displayNameShown(pc.settings);
     if (kind != ProgramKind::tool && !pc.settings.recordPath.empty() &&
         !recorderStart(pc, pc.settings.recordPath, RecordStart::fromNextChange, error))
         pcFail(pc, 2, ("cannot write the recording \"" + shownPath(pc.settings.recordPath) + "\": " + error).c_str());

@@ -19,6 +19,9 @@ struct Host {
     bool videoOff = false;             // PC_VIDEO=none: no window, every call does nothing
     bool scriptRuns = false;           // input comes from a script, not a person
     bool runStopped = false;           // the web page ended this run: the console ends the program
+    std::string displayName{};         // "2" for the user's display 2; empty for the default one
+    bool displayShared = false;        // another viewer draws into the same display: the title says it
+    std::string subject{};             // what the window shows, for its title ("bracket.stl"); empty: the program alone
     HostWindow* window = nullptr;  // null when headless or not open
     std::string whyNoWindow{};     // graphics could not open the window, or its display went away: said once the program has said its part
     bool displayLost = false;      // the window's display went away: its thread is parked inside the X libraries for good
@@ -50,6 +53,9 @@ void hostClose(Host& host);
 // at the program's next key wait or its end, so after the program's own failure message.
 void hostSayWhyNoWindow(Host& host);
 
+// True when a person started the program from a desktop (its menu, a file manager): a window
+// can be had, neither standard input nor standard error is a terminal, and no script runs.
+bool hostStartedFromDesktop(const Host& host);
 // A person who started the viewer from a file manager has no terminal to read its messages on:
 // from this call on, what the program says on standard error is then also kept.
 void hostKeepSaidWithoutTerminal(Host& host);

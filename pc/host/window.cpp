@@ -86,7 +86,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 struct HostWindow {
     DisplayMemory display;  // the program's mapping, read but never written here
-    std::string title;
+    std::string title;       // the program's name, for its screen files
+    std::string shownTitle;  // the window's title
     int modeWidth = 640;    // of the mode the program is about to show: the first window size is made for it
     std::thread thread;
     std::mutex lock;
@@ -386,7 +387,7 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0 && SDL_GetDesktopDisplayMode(0, &desktopMode) == 0)
         desktop = SDL_Rect{0, 0, desktopMode.w, desktopMode.h};
     const WindowSize size = initialWindowSize(host.modeWidth, desktop.w, desktop.h);
-    screen.window = SDL_CreateWindow(host.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+    screen.window = SDL_CreateWindow(host.shownTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                      size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (screen.window != nullptr) {
         screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -455,7 +456,8 @@ void runWindow(HostWindow* host) {
 
 }  // namespace
 
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error) {
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, const std::string& shownTitle, int modeWidth,
+                       std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -464,6 +466,7 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
     auto* host = new HostWindow;
     host->display = display;
     host->title = title != nullptr && title[0] != '\0' ? title : "pc";
+    host->shownTitle = shownTitle.empty() ? host->title : shownTitle;
     host->modeWidth = modeWidth;
     try {
         host->thread = std::thread(runWindow, host);

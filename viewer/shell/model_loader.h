@@ -12,7 +12,8 @@
 
 enum class LoadOutcome : uint8_t {
     loaded,
-    noFile,      // no file spelling object.xxx opens as a regular file; the named one cannot be read
+    noFile,      // no file spelling object.xxx opens as a regular file, or it cannot be read
+    namedUnreadable,  // the file named on the command line cannot be opened or read
     overLimits,  // more than 400 nodes or 800 members: refused before anything else is read
     noStorage,   // a table that cannot be had; a negative count asks for such a table
     badMesh,     // a named mesh file the importer cannot read or use
@@ -58,5 +59,7 @@ std::vector<std::string> modelFileCandidates(std::vector<std::string> names);
 
 // Finds and reads the model file of the current directory, or the named one (a mesh converted
 // by the importer); past the limits check it says "Please Wait - Getting Data" and writes what
-// loadWarning gives to standard error. A failure's reason goes to standard error too.
+// loadWarning gives to standard error. A failure's reason goes to standard error too. Started
+// from a desktop's menu with neither, it shows the installed example cube. The host's subject
+// names what is shown, for the window's title.
 LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath);
