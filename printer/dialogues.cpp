@@ -4,6 +4,7 @@
 
 #include "pc/ending_signals.h"
 #include "printer/hints.h"
+#include "printer/page_print.h"
 #include "printer/volmark.h"
 
 namespace {
@@ -88,6 +89,7 @@ bool keyPressed(PrinterRun& run) {
 
 void endRun(PrinterRun& run, int status) {
     printerPortClose(run.port);
+    status = printIntoPage(run, status);
     if (run.modeSwitched) {
         endingSignalsRestoreMode(nullptr, 0);
         recorderBeforeModeChange(run.pc);

@@ -232,22 +232,6 @@ TEST(ScreenFile, TakesTheNextFreeNameAndNeverOverwrites) {
 
 // ---- Pixel aspect of snapshots
 
-namespace {
-
-// The pHYs chunk of a PNG file: pixels per unit across and down; 0, 0 when it has none.
-std::pair<uint32_t, uint32_t> pixelAspectOf(const std::string& path) {
-    const std::string bytes = readFile(path);
-    const size_t at = bytes.find("pHYs");
-    if (at == std::string::npos || at + 13 > bytes.size()) return {0, 0};
-    auto word = [&](size_t offset) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    };
-    return {word(at + 4), word(at + 8)};
-}
-
-}  // namespace
-
 // A snapshot of a 640x200 or 640x350 screen looks in an image viewer as the 4:3 monitor showed it,
 // and its pixels stay the mode's.
 TEST(Snapshot, CarriesThePixelAspectOfTheFourByThreePicture) {

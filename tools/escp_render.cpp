@@ -15,8 +15,8 @@
 
 #include "pc/file_policy.h"
 #include "pc/png.h"
+#include "tools/escp_output.h"
 #include "tools/escp_page.h"
-#include "tools/escp_pdf.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ constexpr const char* usage =
     "            sheet, OUTPUT-1.png, OUTPUT-2.png, ...; a PNG without it is one strip\n"
     "            of the 8-inch print line, as long as the print (up to 45 inches)\n"
     "  --paper   the page as it looks: 360 x 360 dpi, round dots 1/72 inch across\n"
-    "            (without it: one pixel a dot place, 120 dpi across, 72 dpi down)\n"
+    "            (without it: one pixel a dot place, 120 dpi across, 72 dpi down,\n"
+    "            the PNG's pHYs chunk saying so, so viewers show the sheet's shape)\n"
     "  --help    this text\n"
     "\n"
     "Black is ink, white is paper.\n";
@@ -48,21 +49,6 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-bool endsWith(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
-
-// OUTPUT.png becomes OUTPUT-N.png for sheet N; a name without .png gets -N at its end.
-std::string sheetFileName(const std::string& output, int number) {
-    bool png = endsWith(output, ".png");
-    std::string stem = png ? output.substr(0, output.size() - 4) : output;
-    return stem + "-" + std::to_string(number) + (png ? output.substr(output.size() - 4) : "");
-}
-
 void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, bool strip) {
     if (stream.cutShort)
         std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %llu); the page shows what it holds\n",
@@ -73,20 +59,6 @@ void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, 
                      strip ? "45 inches of paper" : "a cut sheet's edge or the 1000th sheet");
     if (stream.dots == 0)
         std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
-}
-
-// One PNG of the page, as the grid or as the paper.
-bool writePicture(const std::string& path, const EscpPage& page, bool paper, std::string& error) {
-    std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
-    int width = paper ? page.width * escpPaperScaleX : page.width;
-    int height = paper ? page.height * escpPaperScaleY : page.height;
-    return pngWriteIndexed(path, picture.data(), width, height, false, error);
-}
-
-// A blank strip is one 11-inch form, not a picture one row high.
-void blankStripForm(EscpPage& page) {
-    page.height = 11 * escpRowsPerInch;
-    page.cells.assign(size_t(page.width) * page.height, 0);
 }
 
 int render(const Options& options) {
@@ -106,19 +78,10 @@ int render(const Options& options) {
     escpStartFile(stream, input, paper);
 
     std::string error;
-    EscpPdf pdf;
-    bool ok = stream.readError == 0 && (!options.pdf || escpPdfOpen(pdf, options.output, paper, error));
-    EscpPage page;
-    while (ok && stream.readError == 0 && escpNextPage(stream, page)) {
-        if (paper.strip && stream.dots == 0) blankStripForm(page);
-        if (options.pdf) ok = escpPdfAddPage(pdf, page, options.paper, error);
-        else ok = writePicture(paper.strip ? options.output : sheetFileName(options.output, page.number), page,
-                               options.paper, error);
-    }
-    if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error) && ok;
+    std::vector<std::string> written;
+    bool ok = escpWritePages(stream, {.path = options.output, .pdf = options.pdf, .paper = options.paper}, written, error);
     int readError = stream.readError;
     if (input != stdin) std::fclose(input);
-    if ((readError || !ok) && pdf.created) unlink(options.output.c_str());  // no half document where there was none
     if (readError) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
                      std::strerror(readError));
@@ -163,7 +126,7 @@ int runEscpRender(int argc, char** argv) {
     if (files.size() != 2) return usageError("expected a capture file and an output PNG or PDF");
     options.capture = files[0];
     options.output = files[1];
-    options.pdf = endsWith(options.output, ".pdf");
+    options.pdf = escpNamesPdf(options.output);
     if (options.pdf && !options.sheet) options.sheet = escpFindSheet("letter");
     return render(options);
 }
