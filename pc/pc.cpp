@@ -33,11 +33,10 @@ void takeFreeDisplay(Pc& pc) {
     pc.settings.displayNumber = 1;
 }
 
-// How the title names the display: by number from the second on, a named path by its last part.
+// How the title names the display: the user's numbered ones from the second on; the default one
+// and a path a person named go without.
 std::string displayNameShown(const Settings& settings) {
-    if (settings.displayNumber > 1) return std::to_string(settings.displayNumber);
-    if (settings.displayNumber == 1) return "";
-    return settings.displayPath.substr(settings.displayPath.find_last_of('/') + 1);
+    return settings.displayNumber > 1 ? std::to_string(settings.displayNumber) : "";
 }
 
 }  // namespace

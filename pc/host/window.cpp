@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/display_reach.h"
 #include "pc/host/gathered_input.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
@@ -27,9 +28,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a monitor's refresh
-constexpr auto openDeadline = std::chrono::seconds(10);  // a display answers well within this, or never
-
-enum class OpenState : uint8_t { starting, running, failed };
+// A display answers a connection well within its deadline, or never; SDL's start-up after it may
+// be slow on a busy machine and has a deadline only against a hang.
+enum class OpenState : uint8_t { starting, reaching, startingVideo, running, failed };
+struct OpenStep {
+    OpenState state;
+    std::chrono::seconds deadline;
+    const char* timedOut;  // follows "the display ... "
+};
+constexpr OpenStep openSteps[] = {
+    {OpenState::starting, std::chrono::seconds(60), "was not tried: the window did not start within 60 seconds"},
+    {OpenState::reaching, std::chrono::seconds(10), "does not answer (no answer to a connection within 10 seconds)"},
+    {OpenState::startingVideo, std::chrono::seconds(60), "takes no window: SDL's video did not start on it within 60 seconds"},
+};
 
 // One look at display memory: the mode and its pixels.
 struct Frame {
@@ -122,7 +133,7 @@ bool parkForGood(Loss why) {
     {
         std::lock_guard guard(host->lock);
         host->lost = true;
-        if (host->state == OpenState::starting) host->state = OpenState::failed;
+        if (host->state != OpenState::running) host->state = OpenState::failed;
         host->opened.notify_all();
         host->inputArrived.notify_all();
     }
@@ -430,12 +441,35 @@ void showAndGather(HostWindow& host, Screen& screen) {
     }
 }
 
+void setOpenState(HostWindow& host, OpenState state) {
+    {
+        std::lock_guard guard(host.lock);
+        if (host.state == OpenState::failed) return;  // the display went away meanwhile
+        host.state = state;
+    }
+    host.opened.notify_all();
+}
+
+// Waits while the window opens, each step against its own deadline; what timed out, or null.
+const char* waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard) {
+    for (const OpenStep& step : openSteps) {
+        if (!host.opened.wait_for(guard, step.deadline, [&host, &step] { return host.state != step.state; }))
+            return step.timedOut;
+    }
+    return nullptr;
+}
+
 // The window thread: opens the window, shows it until told to stop, and closes it. It never
 // comes back from a call into SDL that finds the display gone (displayWentAway).
 void runWindow(HostWindow* host) {
     windowOnX.store(host);
     Screen screen;
     std::string error;
+    if (windowGoesToX()) {
+        setOpenState(*host, OpenState::reaching);
+        reachXServer();  // one that cannot be reached is SDL's to say
+    }
+    setOpenState(*host, OpenState::startingVideo);
     const bool ok = openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
@@ -476,10 +510,10 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    if (!host->opened.wait_for(guard, openDeadline, [host] { return host->state != OpenState::starting; })) {
+    if (const char* timedOut = waitForOpen(*host, guard)) {
         // A display that takes connections but never answers (a stopped X server) holds the window
-        // thread inside SDL; the thread and its record are left to the end of the process.
-        error = "the display " + displayNames() + " does not answer";
+        // thread inside Xlib or SDL; the thread and its record are left to the end of the process.
+        error = "the display " + displayNames() + " " + timedOut;
         host->stopping.store(true);
         host->thread.detach();
         return nullptr;
