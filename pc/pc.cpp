@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pc/file_policy.h"
@@ -52,6 +54,7 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     if (!parsed.ok) pcFail(pc, 2, parsed.error.c_str());
     pc.settings = parsed.settings;
     pc.host.videoOff = pc.settings.video == VideoOut::none;
+    pc.host.integerScale = pc.settings.integerScale;
 
     // A tool makes no traced calls and reads no keys, so it leaves the trace and the script alone.
     std::string error;
@@ -92,7 +95,10 @@ void pcFail(Pc& pc, int status, const char* message) {
     pcExit(pc, status);
 }
 
-void pcExit(Pc& pc, int status) {
+namespace {
+
+// The ends of a run, in their order: terminal, recording, trace, window, display.
+void endMachine(Pc& pc) {
     terminalRestore();
     hostSayWhyNoWindow(pc.host);
     fflush(stdout);
@@ -103,10 +109,27 @@ void pcExit(Pc& pc, int status) {
                 shownPath(pc.settings.tracePath).c_str());
     hostClose(pc.host);
     displayClose(pc.display);
+}
+
+}  // namespace
+
+void pcExit(Pc& pc, int status) {
+    endMachine(pc);
     if (pc.host.displayLost) {
         // The X libraries' own ends at exit would wait for the window thread parked inside them.
         std::fflush(nullptr);
         _exit(status);
     }
     std::exit(status);
+}
+
+void pcRunAgainOn(Pc& pc, const std::string& file) {
+    endMachine(pc);
+    std::fflush(nullptr);
+    // A name that starts with "-" would read as an option.
+    const std::string model = file[0] == '-' ? "./" + file : file;
+    execl("/proc/self/exe", pc.programName, model.c_str(), static_cast<char*>(nullptr));
+    std::fprintf(stderr, "%s: cannot start again on %s: %s\n", pc.programName, shownPath(model).c_str(),
+                 std::strerror(errno));
+    _exit(1);
 }

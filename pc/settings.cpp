@@ -148,6 +148,12 @@ SettingsResult parseSettings(const Environment& env) {
         else return failure(badValue("PC_VIDEO", value, "window or none"));
     }
 
+    if (const char* value = lookup(env, "PC_SCALE")) {
+        if (std::string_view(value) == "fit") s.integerScale = false;
+        else if (std::string_view(value) == "integer") s.integerScale = true;
+        else return failure(badValue("PC_SCALE", value, "fit (the largest picture the window holds, the default) or integer"));
+    }
+
     if (const char* value = lookup(env, "PC_MOUSE")) {
         if (std::string_view(value) == "0") s.mouseInstalled = false;
         else if (std::string_view(value) == "1") s.mouseInstalled = true;

@@ -16,6 +16,7 @@ struct LptFault {
 struct Settings {
     Adapter adapter = Adapter::vga;
     VideoOut video = VideoOut::window;
+    bool integerScale = false;  // PC_SCALE=integer: the window shows whole multiples of the picture
     std::string scriptPath;   // empty: no script
     std::string tracePath;    // empty: no trace
     std::string recordPath;   // empty: no recording

@@ -19,6 +19,7 @@
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
+#include "pc/host/window_title.h"
 #include "pc/pc.h"
 #include "pc/png.h"
 #include "tests/real_window.h"
@@ -96,6 +97,47 @@ TEST(WindowGeometry, FirstWindowSizeIsTheWidestWholeMultipleOfTheModeThatFitsThe
     }
 }
 
+// Integer scaling: the largest whole multiple of the picture's 1:1 size that fits; the window
+// never gets smaller than that 1:1 size, so a mode pixel is never left out.
+TEST(WindowGeometry, IntegerScaleTakesTheLargestWholeMultipleThatFits) {
+    struct Case {
+        int areaWidth, areaHeight, modeWidth;
+        WindowRect rect;
+    };
+    const Case cases[] = {
+        {640, 480, 640, {0, 0, 640, 480}},          {1279, 1000, 640, {319, 260, 640, 480}},
+        {1280, 960, 640, {0, 0, 1280, 960}},        {1920, 1080, 640, {320, 60, 1280, 960}},
+        {1440, 1080, 720, {0, 0, 1440, 1080}},      {1439, 1080, 720, {359, 270, 720, 540}},
+        {600, 450, 640, {0, 0, 600, 450}},          // not even 1:1 fits: as without it
+    };
+    for (const Case& c : cases) {
+        const WindowRect rect = integerScreenRect(c.areaWidth, c.areaHeight, c.modeWidth);
+        EXPECT_EQ(std::vector<int>({rect.x, rect.y, rect.width, rect.height}),
+                  std::vector<int>({c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
+            << c.modeWidth << " in " << c.areaWidth << "x" << c.areaHeight;
+    }
+    EXPECT_EQ(minimumWindowSize(640).width, 640);
+    EXPECT_EQ(minimumWindowSize(640).height, 480);
+    EXPECT_EQ(minimumWindowSize(720).width, 720);
+    EXPECT_EQ(minimumWindowSize(720).height, 540);
+}
+
+TEST(WindowTitle, NamesTheModelAndADisplayThatIsNotTheDefault) {
+    struct Case {
+        const char* subject;
+        const char* display;
+        bool shared;
+        const char* title;
+    } cases[] = {
+        {"", "", false, "morvex"},
+        {"bracket.stl", "", false, "morvex: bracket.stl"},
+        {"bracket.stl", "2", false, "morvex: bracket.stl (display 2)"},
+        {"bracket.stl", "", true, "morvex: bracket.stl (shared with another viewer)"},
+        {"object.xxx", "3", true, "morvex: object.xxx (display 3, shared with another viewer)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowTitle("morvex", c.subject, c.display, c.shared), c.title);
+}
+
 TEST(WindowGeometry, StretchedRowsAreSpreadEvenly) {
     struct Case {
         int modeHeight, screenHeight;
@@ -163,6 +205,8 @@ TEST(WindowKeys, KeysThatTypeNoCharacterBecomeBiosCodes) {
         {SDL_SCANCODE_F12, SDLK_F12, 0, false, K::saveScreen, 0, 0},  // beside PrtSc, which desktops take
         {SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true, K::none, 0, 0},
         {SDL_SCANCODE_F4, SDLK_F4, KMOD_RALT, false, K::close, 0, 0},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT, false, K::toggleIntegerScale, 0, 0},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT, true, K::none, 0, 0},
     };
     for (const Case& c : cases) {
         const WindowKeyAction action = actionForKeyDown(c.scancode, c.keycode, c.modifiers, c.repeat);

@@ -20,7 +20,7 @@ namespace {
 bool openWindow(Host& host, const char* title, int modeWidth, std::string& error) {
     if (host.videoOff || host.window != nullptr) return true;
     const std::string shown = windowTitle(title, host.subject, host.displayName, host.displayShared);
-    host.window = windowOpen(*host.display, title, shown, modeWidth, error);
+    host.window = windowOpen(*host.display, title, shown, modeWidth, host.integerScale, error);
     if (windowDisplayWentAway()) host.displayLost = true;  // even while it opened
     return host.window != nullptr;
 }
@@ -77,6 +77,10 @@ ssize_t writeAndKeep(void*, const char* data, size_t size) {
 }
 
 }  // namespace
+
+void hostNoteConsoleLine(Host& host, bool midLine) {
+    if (!host.videoOff) windowNoteConsoleLine(midLine);
+}
 
 bool hostStartedFromDesktop(const Host& host) {
     if (host.videoOff || host.scriptRuns) return false;

@@ -290,7 +290,8 @@ void hostClose(Host&) { present(true); }
 void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
 void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program says
 void hostShowFailure(Host&) {}
-bool hostStartedFromDesktop(const Host&) { return false; }  // the page names its model itself
+bool hostStartedFromDesktop(const Host&) { return false; }
+void hostNoteConsoleLine(Host&, bool) {}  // the page names its model itself
 
 void hostSleep(Host& host, int milliseconds) {
     present(false);

@@ -63,6 +63,7 @@ struct Screen {
     bool looked = false;         // display memory was read at least once
     uint32_t lookedAt = 0;       // its change count then
     bool maximizedBeforeFullScreen = false;
+    bool integerScale = false;   // whole multiples of the picture's size (PC_SCALE=integer, Alt+F11)
 };
 
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -100,6 +101,7 @@ struct HostWindow {
     std::string title;       // the program's name, for its screen files
     std::string shownTitle;  // the window's title
     int modeWidth = 640;    // of the mode the program is about to show: the first window size is made for it
+    bool integerScale = false;  // the picture at whole multiples of its size from the start
     std::thread thread;
     std::mutex lock;
     std::condition_variable opened;
@@ -201,6 +203,12 @@ uint32_t colourOf(uint8_t pixel, bool twoColour) {
     return 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
 }
 
+// Where the picture goes in an area of the window, by the scaling chosen.
+WindowRect shownRect(const Screen& screen, int areaWidth, int areaHeight) {
+    const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
+    return screen.integerScale ? integerScreenRect(areaWidth, areaHeight, modeWidth) : screenRect(areaWidth, areaHeight);
+}
+
 // The picture at the height of the screen rectangle, each of its rows a mode row (modeRowAt), so
 // rows stretched by a fraction are spread evenly; the width is left to the renderer.
 void present(Screen& screen) {
@@ -209,7 +217,7 @@ void present(Screen& screen) {
     SDL_RenderClear(screen.renderer);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
-    const WindowRect rect = screenRect(outputWidth, outputHeight);
+    const WindowRect rect = shownRect(screen, outputWidth, outputHeight);
     if (frame.width > 0 && frame.height > 0 && rect.height > 0) {
         if (screen.texture == nullptr || screen.textureWidth != frame.width || screen.textureHeight != rect.height) {
             if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
@@ -259,6 +267,15 @@ void refresh(HostWindow& host, Screen& screen) {
     present(screen);
 }
 
+// Whether the program's text on standard output ends mid-line; set by the program's thread.
+std::atomic<bool> consoleMidLine{false};
+
+// A line the window says starts on a line of its own where the console's text shares the terminal.
+void startOwnLine() {
+    if (consoleMidLine.exchange(false) && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1)
+        std::fputs("\n", stderr);
+}
+
 void saveScreen(HostWindow& host) {
     Frame frame;
     readFrame(host.display, frame);
@@ -266,6 +283,7 @@ void saveScreen(HostWindow& host) {
     std::filesystem::path directory = std::filesystem::current_path(failure);
     if (failure) directory = ".";
     std::string path, error;
+    startOwnLine();
     if (frame.width == 0 || frame.height == 0)
         error = "no screen to save";
     else if (saveScreenFile(directory.string(), host.title, frame.pixels.data(), frame.width, frame.height,
@@ -292,7 +310,7 @@ void queuePointer(HostWindow& host, Screen& screen, int windowX, int windowY) {
     SDL_GetWindowSize(screen.window, &windowWidth, &windowHeight);
     const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
     const int modeHeight = screen.shown.height > 0 ? screen.shown.height : 480;
-    const ModePixel pixel = modePixelAt(windowX, windowY, screenRect(windowWidth, windowHeight), modeWidth, modeHeight);
+    const ModePixel pixel = modePixelAt(windowX, windowY, shownRect(screen, windowWidth, windowHeight), modeWidth, modeHeight);
     {
         std::lock_guard guard(host.lock);
         gatherPointer(host.pending, int16_t(pixel.x), int16_t(pixel.y));
@@ -315,6 +333,17 @@ void queueButton(HostWindow& host, uint8_t sdlButton, bool down) {
         std::lock_guard guard(host.lock);
         gatherButton(host.pending, bit, down);
     }
+    inputQueued(host);
+}
+
+// SDL hands the dropped file's name over to be freed here.
+void queueDrop(HostWindow& host, char* path) {
+    if (path == nullptr) return;
+    {
+        std::lock_guard guard(host.lock);
+        gatherDrop(host.pending, path);
+    }
+    SDL_free(path);
     inputQueued(host);
 }
 
@@ -360,6 +389,10 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
                 case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
                 case WindowKeyKind::saveScreen: saveScreen(host); break;
                 case WindowKeyKind::close: closeByPerson(host, screen); break;
+                case WindowKeyKind::toggleIntegerScale:
+                    screen.integerScale = !screen.integerScale;
+                    screen.dirty = true;
+                    break;
                 case WindowKeyKind::none: break;
             }
             break;
@@ -370,6 +403,7 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
             for (int i = 0; i < count; ++i) queueKey(host, keys[i]);
             break;
         }
+        case SDL_DROPFILE: queueDrop(host, event.drop.file); break;
         case SDL_MOUSEMOTION: queuePointer(host, screen, event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -409,7 +443,11 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
         if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
         return false;
     }
-    SDL_SetWindowMinimumSize(screen.window, 160, 120);
+    // Never smaller than the mode: below one window pixel a mode pixel, rows and columns would be
+    // left out, and the bar's labels garbled.
+    const WindowSize smallest = minimumWindowSize(host.modeWidth);
+    SDL_SetWindowMinimumSize(screen.window, smallest.width, smallest.height);
+    screen.integerScale = host.integerScale;
     SDL_StartTextInput();
     return true;
 }
@@ -491,7 +529,7 @@ void runWindow(HostWindow* host) {
 }  // namespace
 
 HostWindow* windowOpen(const DisplayMemory& display, const char* title, const std::string& shownTitle, int modeWidth,
-                       std::string& error) {
+                       bool integerScale, std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -502,6 +540,7 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
     host->title = title != nullptr && title[0] != '\0' ? title : "pc";
     host->shownTitle = shownTitle.empty() ? host->title : shownTitle;
     host->modeWidth = modeWidth;
+    host->integerScale = integerScale;
     try {
         host->thread = std::thread(runWindow, host);
     } catch (const std::system_error& failure) {
@@ -554,6 +593,8 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 }
 
 std::string windowLostReason() { return lostReason(); }
+
+void windowNoteConsoleLine(bool midLine) { consoleMidLine.store(midLine); }
 
 bool windowDisplayWentAway() { return loss.load() != Loss::none; }
 
