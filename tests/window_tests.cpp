@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/host/host.h"
+#include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
@@ -136,6 +137,21 @@ TEST(WindowTitle, NamesTheModelAndADisplayThatIsNotTheDefault) {
         {"object.xxx", "3", true, "morvex: object.xxx (display 3, shared with another viewer)"},
     };
     for (const Case& c : cases) EXPECT_EQ(windowTitle("morvex", c.subject, c.display, c.shared), c.title);
+}
+
+TEST(MessageBox, LongLinesWrapAtTheirLastSpaceThatFits) {
+    struct Case {
+        const char* text;
+        size_t columns;
+        const char* wrapped;
+    } cases[] = {
+        {"short\n", 10, "short\n"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"morvex: no model\nsecond line here", 11, "morvex: no\nmodel\nsecond line\nhere"},
+        {"/a/very/long/path/name", 8, "/a/very/\nlong/pat\nh/name"},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapToColumns(c.text, c.columns), c.wrapped) << c.text;
 }
 
 TEST(WindowGeometry, StretchedRowsAreSpreadEvenly) {

@@ -19,6 +19,7 @@
 
 #include "pc/host/display_reach.h"
 #include "pc/host/gathered_input.h"
+#include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
@@ -574,7 +575,12 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
 
 bool windowShowMessage(const char* title, const std::string& text) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY"))) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr) == 0;
+    // SDL sizes the box to its longest line: lines of about ten pixels a character fit the screen.
+    size_t columns = 72;
+    SDL_Rect screen;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &screen) == 0)
+        columns = size_t(std::clamp(screen.w / 10, 40, 100));
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, wrapToColumns(text, columns).c_str(), nullptr) == 0;
 }
 
 HostInput windowTakeInput(HostWindow& window) {
