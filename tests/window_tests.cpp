@@ -478,4 +478,12 @@ TEST(RunViewer, AnExampleItDoesNotKnowListsTheExamplesBeforeAnyBuild) {
     for (const char* example : {"cube", "triangles", "truss"})
         EXPECT_NE(run.err.find(std::string("  ") + example + "\n"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
+
+    const RunResult help = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"--help"}, directory, {});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: scripts/run-viewer [EXAMPLE | PATH]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("cube triangles truss"), std::string::npos) << help.out;
+    const RunResult missing = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"models/none.stl"}, directory, {});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "run-viewer: there is no file \"models/none.stl\"\n");
 }
