@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/file_policy.h"
-#include "pc/png.h"
-#include "tools/escp_output.h"
-#include "tools/escp_page.h"
+#include "paper/print.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 
@@ -31,8 +29,7 @@ constexpr const char* usage =
     "            sheet, OUTPUT-1.png, OUTPUT-2.png, ...; a PNG without it is one strip\n"
     "            of the 8-inch print line, as long as the print (up to 45 inches)\n"
     "  --paper   the page as it looks: 360 x 360 dpi, round dots 1/72 inch across\n"
-    "            (without it: one pixel a dot place, 120 dpi across, 72 dpi down,\n"
-    "            the PNG's pHYs chunk saying so, so viewers show the sheet's shape)\n"
+    "            (without it: one pixel a dot place, 120 dpi across, 72 dpi down)\n"
     "  --help    this text\n"
     "\n"
     "Black is ink, white is paper.\n";
@@ -40,7 +37,6 @@ constexpr const char* usage =
 struct Options {
     bool paper = false;
     const EscpPaper* sheet = nullptr;  // nullptr: the strip
-    bool pdf = false;
     std::string capture, output;
 };
 
@@ -49,15 +45,15 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, bool strip) {
-    if (stream.cutShort)
+void reportWhatIsNotShown(const std::string& capture, const EscpReport& report, bool strip) {
+    if (report.cutShort)
         std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %llu); the page shows what it holds\n",
-                     shownPath(capture).c_str(), stream.cutShortCommand.c_str(), static_cast<unsigned long long>(stream.cutShortAt));
-    if (stream.dotsOffPage)
+                     shownPath(capture).c_str(), report.cutShortCommand.c_str(), static_cast<unsigned long long>(report.cutShortAt));
+    if (report.dotsOffPage)
         std::fprintf(stderr, "escp-render: %s: %llu dots fall beyond the 8-inch print line or %s and are not shown\n",
-                     shownPath(capture).c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
+                     shownPath(capture).c_str(), static_cast<unsigned long long>(report.dotsOffPage),
                      strip ? "45 inches of paper" : "a cut sheet's edge or the 1000th sheet");
-    if (stream.dots == 0)
+    if (report.dots == 0)
         std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
 }
 
@@ -73,25 +69,19 @@ int render(const Options& options) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(), std::strerror(errno));
         return 1;
     }
-    const EscpPaper& paper = options.sheet ? *options.sheet : escpStrip;
-    EscpStream stream;
-    escpStartFile(stream, input, paper);
-
-    std::string error;
-    std::vector<std::string> written;
-    bool ok = escpWritePages(stream, {.path = options.output, .pdf = options.pdf, .paper = options.paper}, written, error);
-    int readError = stream.readError;
+    PrintTarget target{.path = options.output, .sheet = options.sheet, .paperLook = options.paper};
+    PrintOutcome outcome = printCaptureFile(input, target);
     if (input != stdin) std::fclose(input);
-    if (readError) {
+    if (outcome.readError) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
-                     std::strerror(readError));
+                     std::strerror(outcome.readError));
         return 1;
     }
-    if (!ok) {
-        std::fprintf(stderr, "escp-render: %s\n", error.c_str());
+    if (!outcome.ok) {
+        std::fprintf(stderr, "escp-render: %s\n", outcome.error.c_str());
         return 1;
     }
-    reportWhatIsNotShown(options.capture, stream, paper.strip);
+    reportWhatIsNotShown(options.capture, outcome.report, printTargetPaper(target).strip);
     return 0;
 }
 
@@ -126,8 +116,6 @@ int runEscpRender(int argc, char** argv) {
     if (files.size() != 2) return usageError("expected a capture file and an output PNG or PDF");
     options.capture = files[0];
     options.output = files[1];
-    options.pdf = escpNamesPdf(options.output);
-    if (options.pdf && !options.sheet) options.sheet = escpFindSheet("letter");
     return render(options);
 }
 

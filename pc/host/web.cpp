@@ -12,7 +12,7 @@
 #include "pc/host/gathered_input.h"
 #include "pc/host/host.h"
 #include "pc/host/window_geometry.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 namespace {
 
@@ -290,8 +290,8 @@ void hostClose(Host&) { present(true); }
 void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
 void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program says
 void hostShowFailure(Host&) {}
-bool hostStartedFromDesktop(const Host&) { return false; }
-void hostNoteConsoleLine(Host&, bool) {}  // the page names its model itself
+bool hostStartedFromDesktop(const Host&) { return false; }  // the page names its model itself
+void hostNoteConsoleLine(Host&, bool) {}
 
 void hostSleep(Host& host, int milliseconds) {
     present(false);
