@@ -15,7 +15,7 @@
 #include "pc/host/host.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 namespace {
 
