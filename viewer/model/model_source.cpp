@@ -56,14 +56,24 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
         return LoadOutcome::loaded;
     }
     file.reset();
-    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
-    if (!result.ok) {
-        say(result.error);
+    std::string fitLine, error;
+    if (!meshModelText(path, text.head, fitLine, error)) {
+        say(error);
         return LoadOutcome::badMesh;
     }
-    if (result.fit.fitted) say(shownPath(path) + ": " + fitReportText(result.fit));
-    text.head = formatWireModel(result.model, importTitle(path));
+    if (!fitLine.empty()) say(fitLine);
     return LoadOutcome::loaded;
+}
+
+bool meshModelText(const std::string& path, std::string& text, std::string& fitLine, std::string& error) {
+    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
+    if (!result.ok) {
+        error = result.error;
+        return false;
+    }
+    fitLine = result.fit.fitted ? shownPath(path) + ": " + fitReportText(result.fit) : "";
+    text = formatWireModel(result.model, importTitle(path));
+    return true;
 }
 
 std::string installedExampleCube() {

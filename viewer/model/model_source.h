@@ -17,6 +17,9 @@ bool openModelFile(ModelText& text);
 // text made by the importer. On failure the reason is on standard error and the outcome says
 // which of the viewer's failures follows (namedUnreadable or badMesh).
 LoadOutcome readNamedModel(const std::string& path, ModelText& text);
+// The model text the viewer makes of a mesh: fitted to its limits, titled after the file; the
+// line about a fit (empty when none was needed), or false with the reason.
+bool meshModelText(const std::string& path, std::string& text, std::string& fitLine, std::string& error);
 // True when the start of a file is a model file's count record ("N, M"), or its name ends in .xxx.
 bool isModelFile(const std::string& path, std::string_view head);
 // The example cube installed with the program (PREFIX/share/morvex/examples/cube/object.xxx
