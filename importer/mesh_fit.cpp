@@ -157,6 +157,9 @@ void addLeftOutSides(const Sides& sides, size_t pointCount, size_t members, std:
 
 std::vector<uint32_t> meshTriangles(const Mesh& mesh) {
     std::vector<uint32_t> triangles;
+    size_t count = 0;
+    for (uint32_t n : mesh.faceSizes) count += n - 2;
+    triangles.reserve(3 * count);
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
         for (uint32_t c = 1; c + 1 < n; ++c)
@@ -182,13 +185,13 @@ Welded weldMesh(const Mesh& mesh) {
     meshopt_remapVertexBuffer(welded.positions.data(), all.data(), mesh.points.size(), 3 * sizeof(float), remap.data());
     welded.points.resize(unique);
     for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
-    for (uint32_t corner : meshTriangles(mesh)) welded.triangles.push_back(remap[corner]);
-    std::vector<uint32_t> kept;  // degenerate triangles give the simplifier nothing
-    for (size_t t = 0; t + 2 < welded.triangles.size(); t += 3) {
-        uint32_t a = welded.triangles[t], b = welded.triangles[t + 1], c = welded.triangles[t + 2];
-        if (a != b && b != c && c != a) kept.insert(kept.end(), {a, b, c});
+    const std::vector<uint32_t> corners = meshTriangles(mesh);
+    welded.triangles.reserve(corners.size());
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        // degenerate triangles give the simplifier nothing
+        uint32_t a = remap[corners[t]], b = remap[corners[t + 1]], c = remap[corners[t + 2]];
+        if (a != b && b != c && c != a) welded.triangles.insert(welded.triangles.end(), {a, b, c});
     }
-    welded.triangles = std::move(kept);
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
         for (uint32_t c = 2; c + 1 < n; ++c) welded.diagonals.push_back(ordered(remap[mesh.faceCorners[at]], remap[mesh.faceCorners[at + c]]));
@@ -204,17 +207,16 @@ namespace {
 WireModel modelOf(const Welded& welded, const std::vector<uint32_t>& triangles, const std::vector<MeshEdge>& diagonals,
                   const EdgeRule& rule) {
     Sides sides = sidesOf(welded, triangles, diagonals, rule);
-    MeshEdges edges{welded.points, sides.drawn};
-    WireModel model = buildWireModel(edges, 1);
+    WireModel model = buildWireModel(welded.points, sides.drawn, 1);
     if (!rule.triangulate || !fitsViewerLimits(model)) return model;
-    addLeftOutSides(sides, welded.points.size(), model.members.size(), edges.edges);
-    return buildWireModel(edges, 1);
+    addLeftOutSides(sides, welded.points.size(), model.members.size(), sides.drawn);
+    return buildWireModel(welded.points, sides.drawn, 1);
 }
 
 }  // namespace
 
-MeshEdges drawnEdges(const Welded& welded, const EdgeRule& rule) {
-    return {welded.points, sidesOf(welded, welded.triangles, welded.diagonals, rule).drawn};
+std::vector<MeshEdge> drawnEdges(const Welded& welded, const EdgeRule& rule) {
+    return sidesOf(welded, welded.triangles, welded.diagonals, rule).drawn;
 }
 
 WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule) {
@@ -224,7 +226,7 @@ WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule) {
 namespace {
 
 bool fitsDrawn(const Welded& welded, const std::vector<uint32_t>& triangles, const EdgeRule& rule) {
-    return fitsViewerLimits(buildWireModel({welded.points, sidesOf(welded, triangles, {}, rule).drawn}, 1));
+    return fitsViewerLimits(countWireModel(welded.points, sidesOf(welded, triangles, {}, rule).drawn));
 }
 
 // The most triangles whose drawn edges fit the viewer's limits with one simplifier; false when none do.
@@ -273,7 +275,7 @@ WireModel fitMesh(const Welded& welded, const EdgeRule& rule, FitReport& report)
     if (!careful && !largestFit(welded, rule, true, best, error)) {
         report.clustered = false;
         // the lines alone are over the limits: merge on a grid
-        MeshEdges edges = drawnEdges(welded, rule);
+        MeshEdges edges{welded.points, drawnEdges(welded, rule)};
         WireModel model = buildWireModel(edges, 1);
         report.grid = fitWireModel(edges, model);
         return model;

@@ -28,7 +28,7 @@ std::vector<uint32_t> meshTriangles(const Mesh& mesh);
 Welded weldMesh(const Mesh& mesh);
 // The drawn edges of the mesh as read: its triangles' sides by the rule and its lines, then
 // straight chains through points that join nothing else made one edge each.
-MeshEdges drawnEdges(const Welded& welded, const EdgeRule& rule);
+std::vector<MeshEdge> drawnEdges(const Welded& welded, const EdgeRule& rule);
 // The model of those edges; with rule.triangulate the left-out sides between its nodes are
 // added while the limits allow.
 WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule);

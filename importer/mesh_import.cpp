@@ -24,27 +24,31 @@ EdgeRule edgeRule(const ImportOptions& options) {
 
 }  // namespace
 
+// A mesh over the limits is only counted here: its model at full size is never made.
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
     ImportResult result;
     Welded welded = weldMesh(mesh);
     orientTriangles(welded.triangles);
     EdgeRule rule = edgeRule(options);
-    result.model = modelOfMesh(welded, rule);
-    if (result.model.members.empty()) {
+    const std::vector<MeshEdge> edges = drawnEdges(welded, rule);
+    const WireCounts counts = countWireModel(welded.points, edges);
+    if (counts.members == 0) {
         result.error = options.featureDegrees > 0 ? name + " has no borders and no creases sharper than " +
                                                         std::to_string(static_cast<int>(options.featureDegrees)) +
                                                         " degrees; there is nothing to draw"
                                                   : name + ": every edge has zero length; there is nothing to draw";
         return result;
     }
-    if (!fitsViewerLimits(result.model)) {
+    if (fitsViewerLimits(counts)) {
+        result.model = rule.triangulate ? modelOfMesh(welded, rule) : buildWireModel(welded.points, edges, 1);
+    } else {
         if (!options.fit) {
-            result.error = overLimitsText(name, result.model, "use --fit to simplify it until it fits");
+            result.error = overLimitsText(name, counts, "use --fit to simplify it until it fits");
             return result;
         }
         result.fit.fitted = true;
-        result.fit.nodesBefore = result.model.nodes.size();
-        result.fit.membersBefore = result.model.members.size();
+        result.fit.nodesBefore = counts.nodes;
+        result.fit.membersBefore = counts.members;
         // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
         // and parts far below the model's size only take members from its shape
         Mesh near = mesh;
@@ -63,10 +67,10 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
     return result;
 }
 
-ImportResult importMesh(const std::string& path, const ImportOptions& options) {
+ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader) {
     Mesh mesh;
     ImportResult result;
-    if (!readMesh(path, mesh, result.error)) return result;
+    if (!readMeshInBox(path, reader, mesh, result.error)) return result;
     turnToViewerFrame(mesh, options.up ? *options.up : upAxisOfFormat(path));
     return wireMesh(mesh, shownPath(baseName(path)), options);
 }
@@ -93,9 +97,9 @@ std::string fitReportText(const FitReport& fit) {
     return line;
 }
 
-std::string overLimitsText(const std::string& name, const WireModel& model, const std::string& remedy) {
-    return name + " gives " + std::to_string(model.nodes.size()) + " nodes and " +
-           std::to_string(model.members.size()) + " members; the viewer takes at most " +
+std::string overLimitsText(const std::string& name, const WireCounts& counts, const std::string& remedy) {
+    return name + " gives " + std::to_string(counts.nodes) + " nodes and " + std::to_string(counts.members) +
+           " members; the viewer takes at most " +
            std::to_string(wireNodeLimit) + " nodes and " + std::to_string(wireMemberLimit) + " members (" + remedy +
            ")";
 }

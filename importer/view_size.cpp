@@ -22,7 +22,7 @@ struct Drawing {
 };
 
 Drawing drawingArea(const ViewScreen& screen) {
-    Screen view{nullptr, 0, static_cast<int16_t>(screen.maxX), static_cast<int16_t>(screen.maxY)};
+    Screen view{0, static_cast<int16_t>(screen.maxX), static_cast<int16_t>(screen.maxY)};
     Box box = screenLayout(view).drawing;
     return {box.right - box.left + 1, box.bottom - box.top + 1};
 }
@@ -56,7 +56,7 @@ WireModel scaled(const WireModel& model, double factor) {
         edges.edges.push_back({static_cast<size_t>(m.start - 1), static_cast<size_t>(m.end - 1)});
     // nodes start at 0 on every axis, so the box diagonal is that of the largest coordinates
     double diagonal = std::sqrt(high.x * high.x + high.y * high.y + high.z * high.z);
-    return buildWireModel(edges, 1, diagonal);
+    return buildWireModel(edges.points, edges.edges, 1, diagonal);
 }
 
 bool clearOfEdge(const TurnExtent& extent, const Drawing& drawing) {
@@ -82,7 +82,7 @@ TurnExtent startingTurnExtent(const WireModel& wire, const ViewScreen& screen) {
     buildVertexTables(model, *vertices);
     buildTrigTables(*trig);
     ViewState view;
-    resetView(view, Screen{nullptr, 0, static_cast<int16_t>(screen.maxX), static_cast<int16_t>(screen.maxY)});
+    resetView(view, Screen{0, static_cast<int16_t>(screen.maxX), static_cast<int16_t>(screen.maxY)});
     extent.left = extent.top = 1 << 30;
     extent.right = extent.bottom = -(1 << 30);
     for (int frame = 0; frame < framesOfTurn; ++frame) {

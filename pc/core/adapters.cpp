@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "pc/core/bgi.h"
 #include "pc/core/display_memory.h"
-#include "pc/machine/graphics.h"
 
 namespace {
 
@@ -24,6 +24,8 @@ constexpr AdapterInfo adapterTable[] = {
 
 }  // namespace
 
+std::span<const AdapterInfo> adapterEntries() { return adapterTable; }
+
 const AdapterInfo& adapterInfo(Adapter adapter) {
     for (const AdapterInfo& entry : adapterTable)
         if (entry.adapter == adapter) return entry;
@@ -41,4 +43,11 @@ const char* adapterDisplayName(int driver) {
     for (const AdapterInfo& entry : adapterTable)
         if (entry.driver == driver && entry.adapter != Adapter::none) return entry.displayName;
     return "";
+}
+
+const char* adapterName(Adapter adapter) { return adapterInfo(adapter).name; }
+
+void adapterScreenMax(Adapter adapter, int& maxX, int& maxY) {
+    maxX = adapterInfo(adapter).maxX;
+    maxY = adapterInfo(adapter).maxY;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/escp_page.h"
+#include "paper/escp.h"
 
 struct EscpPdf {
     cairo_surface_t* surface = nullptr;
