@@ -44,6 +44,15 @@ function saveScreen(canvas) {
   }, 'image/png');
 }
 
+// Never below one page pixel a mode pixel: the frame is at least as wide as the mode (the
+// canvas's width follows the mode), so a small window scrolls rather than drop rows and columns.
+function keepEveryModePixel(canvas) {
+  const frame = document.getElementById('frame');
+  const follow = () => { frame.style.minWidth = canvas.width / (window.devicePixelRatio || 1) + 'px'; };
+  new MutationObserver(follow).observe(canvas, {attributes: true, attributeFilter: ['width']});
+  follow();
+}
+
 // One run of the program on a model's text; the previous run is ended first. An example is the
 // viewer's object.xxx, a file of the person's own is named to it as `morvex FILE`.
 async function start(name, text, adapter, own = false) {
@@ -52,6 +61,7 @@ async function start(name, text, adapter, own = false) {
   const canvas = old.cloneNode(false);  // a fresh canvas: the old run's listeners stay with the old one
   old.replaceWith(canvas);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  keepEveryModePixel(canvas);
   messages.textContent = '';
   current = {name, text, adapter, own};
   const fileName = own ? name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '') || 'model' : 'object.xxx';
