@@ -431,3 +431,27 @@ TEST_F(Viewers, AFileDroppedOnTheWindowIsOpenedInItsPlace) {
     others.clear();
     EXPECT_EQ(status, 0) << readFile(cube + "/morvex-stderr.txt");
 }
+
+// Shift+F12 prints the screen into a PDF beside the saved screens (volmark answers its own
+// spacing prompt, on a copy of the screen): the viewer's picture is left as it was.
+TEST_F(DesktopWindow, ShiftF12PrintsTheScreenIntoAPdfBesideTheScreens) {
+    startAtTitle(Desktop{1024, 768});
+    ASSERT_FALSE(HasFatalFailure());
+    Picture before, after;
+    ASSERT_TRUE(saveScreen(before));
+    xdotool("key shift+F12");
+    const std::string pdf = directory + "/morvex-0001.pdf";
+    bool printed = false;
+    for (int attempt = 0; attempt < 200 && !printed; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        printed = readFile(directory + "/morvex-stderr.txt").find("volmark: printed 1 sheet into " + pdf) != std::string::npos;
+    }
+    ASSERT_TRUE(printed) << readFile(directory + "/morvex-stderr.txt");
+    RunResult info = runProgram("/usr/bin/pdfinfo", {pdf}, directory, {});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out << info.err;
+    ASSERT_TRUE(saveScreen(after));
+    EXPECT_TRUE(std::equal(before.pixels.begin(), before.pixels.end(), after.pixels.begin(), after.pixels.end(),
+                           [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }))
+        << "the print's prompt never touches the picture shown";
+    EXPECT_EQ(quitWithEsc(), 0) << output();
+}
