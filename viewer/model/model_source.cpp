@@ -1,7 +1,8 @@
-#include "viewer/shell/model_source.h"
+#include "viewer/model/model_source.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -55,14 +56,24 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
         return LoadOutcome::loaded;
     }
     file.reset();
-    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
-    if (!result.ok) {
-        say(result.error);
+    std::string fitLine, error;
+    if (!meshModelText(path, text.head, fitLine, error)) {
+        say(error);
         return LoadOutcome::badMesh;
     }
-    if (result.fit.fitted) say(shownPath(path) + ": " + fitReportText(result.fit));
-    text.head = formatWireModel(result.model, importTitle(path));
+    if (!fitLine.empty()) say(fitLine);
     return LoadOutcome::loaded;
+}
+
+bool meshModelText(const std::string& path, std::string& text, std::string& fitLine, std::string& error) {
+    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
+    if (!result.ok) {
+        error = result.error;
+        return false;
+    }
+    fitLine = result.fit.fitted ? shownPath(path) + ": " + fitReportText(result.fit) : "";
+    text = formatWireModel(result.model, importTitle(path));
+    return true;
 }
 
 std::string installedExampleCube() {
@@ -91,4 +102,39 @@ std::string overLimitsModelText(const std::string& fileName, int nodes, int memb
     return "morvex: " + shownPath(fileName) + " holds " + std::to_string(nodes) + " nodes and " +
            std::to_string(members) + " members; the viewer takes at most " + std::to_string(nodeLimit) +
            " nodes and " + std::to_string(memberLimit) + " members\n";
+}
+
+std::vector<std::string> modelFileCandidates(std::vector<std::string> names) {
+    auto spellsModelName = [](const std::string& name) {
+        static constexpr std::string_view wanted = "object.xxx";
+        if (name.size() != wanted.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+            if (c != wanted[i]) return false;
+        }
+        return true;
+    };
+    auto rank = [](const std::string& name) { return name == "object.xxx" ? 0 : name == "OBJECT.XXX" ? 1 : 2; };
+    std::erase_if(names, [&](const std::string& name) { return !spellsModelName(name); });
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+    });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+bool openModelFile(ModelText& text) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    for (const std::string& name : modelFileCandidates(names)) {
+        if (!std::filesystem::is_regular_file(name, error)) continue;
+        text.file.reset(std::fopen(name.c_str(), "rb"));
+        if (!text.file) continue;
+        text.fileName = name;
+        return true;
+    }
+    return false;
 }
