@@ -329,6 +329,8 @@ void hostClose(Host&) {
 void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
 void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program says
 void hostShowFailure(Host&) {}
+bool hostStartedFromDesktop(const Host&) { return false; }  // the page names its model itself
+void hostNoteConsoleLine(Host&, bool) {}
 
 void hostSleep(Host& host, int milliseconds) {
     present(false);
