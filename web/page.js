@@ -71,9 +71,9 @@ function offerFile(instance, path) {
 }
 
 // The recordings a run wrote (Record, or a script's record lines), downloaded once it has ended
-// and closed them.
-function offerRecordings(instance) {
-  for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif'))) {
+// and closed them; the model's own file is not one of them, whatever its name.
+function offerRecordings(instance, modelFile) {
+  for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif') && name !== modelFile)) {
     const shown = `/${name}` === recordingPath ? `morvex-${timeStamp()}.gif` : name;
     download(shown, instance.FS.readFile(`/${name}`), 'image/gif');
     say(`(the recording ${shown} downloaded)`);
@@ -108,8 +108,12 @@ function loadMeshModule() {
   return meshModule;
 }
 
+// The name the program is given: the person's own file's, which the title of a mesh's model and
+// the messages show, with only what no file name can hold replaced; an example's object.xxx.
 function fileNameOf(model) {
-  return model.own && !model.linked ? model.name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '') || 'model' : 'object.xxx';
+  if (!model.own || model.linked) return 'object.xxx';
+  const name = model.name.replace(/[/\x00-\x1f]/g, '_');
+  return name === '' || name === '.' || name === '..' ? 'model' : name;
 }
 
 // One run of the program on a model; the previous run is ended first. An example or a linked
@@ -151,7 +155,7 @@ async function start(model, adapter, extra = {}) {
       for (const [name, bytes] of Object.entries(extra.files || {})) module.FS.writeFile('/' + name, bytes);
     }],
     onExit: (status) => {
-      offerRecordings(instance);
+      offerRecordings(instance, fileName);
       if (extra.ended) extra.ended(instance, status);
       if (instance === run) showRecording(false);
       instance.canvas = null;  // nothing of an ended run stays reachable from the page
@@ -276,7 +280,7 @@ async function modelFileOf(model) {
     noInitialRun: true, print: () => {}, printErr: (line) => problems.push(line),
     preRun: [(module) => module.FS.writeFile('/' + fileName, model.text)],
   });
-  if (instance.ccall('webWriteModel', 'number', ['string', 'string'], ['/' + fileName, '/linked.xxx']) !== 0)
+  if (instance.ccall('webWriteModel', 'number', ['string', 'string'], [fileName, '/linked.xxx']) !== 0)
     throw new Error(problems.join('; ') || 'the model could not be made');
   model.modelText = instance.FS.readFile('/linked.xxx');
   return model.modelText;
