@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/file_policy.h"
 #include "printer/command_text.h"
 #include "printer/dumps.h"
 #include "printer/hints.h"
@@ -17,7 +18,7 @@ const char modeList[] = "the modes are 3 (Hercules), 9 (EGA colour), 10 (EGA mon
     if (text.empty()) {
         std::fprintf(stderr, "volmark: no display mode given; %s\n", modeList);
     } else {
-        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", text.c_str(), modeList);
+        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", shownPath(text).c_str(), modeList);
     }
     endRun(run, statusNotPrinted);
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "pc/file_policy.h"
 #include "pc/pc.h"
 #include "viewer/shell/program.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "morvex: unknown option %s (see --help)\n", arg);
+            std::fprintf(stderr, "morvex: unknown option %s (see --help)\n", shownPath(arg).c_str());
             return usageStatus;
         }
         if (!modelPath.empty()) {
