@@ -19,7 +19,7 @@
 #include <exception>
 #include <new>
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 // The child is a fork of this process without an exec: it reads with the code already loaded
 // and hands back the mesh as raw arrays through a pipe, so the box costs one copy of the

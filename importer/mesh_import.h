@@ -35,6 +35,6 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
 // The stderr line about a fit: what was kept, and how far it deviates.
 std::string fitReportText(const FitReport& fit);
 // The error about a model over the limits, with the counts, the limits and the way out.
-std::string overLimitsText(const std::string& name, const WireModel& model, const std::string& remedy);
+std::string overLimitsText(const std::string& name, const WireCounts& counts, const std::string& remedy);
 // The title line of a model made from a mesh file.
 std::string importTitle(const std::string& path);

@@ -1,6 +1,6 @@
 #include "importer/mesh_reader.h"
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 #include <assimp/DefaultIOStream.h>
 #include <assimp/DefaultIOSystem.h>
@@ -568,6 +568,9 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
         aiMatrix4x4 transform;
         unsigned depth;
     };
+    mesh.points.reserve(vertices);
+    mesh.faceCorners.reserve(3 * faces);
+    mesh.faceSizes.reserve(faces);
     std::vector<Placed> pending = {{scene.mRootNode, scene.mRootNode->mTransformation, 0}};
     uint64_t placedFaces = 0;
     while (!pending.empty()) {
@@ -655,14 +658,16 @@ bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
     return checkMeshFile(path, error) && readCheckedMesh(path, mesh, error);
 }
 
-MeshEdges meshOutlines(const Mesh& mesh) {
-    MeshEdges edges;
-    edges.points = mesh.points;
+std::vector<MeshEdge> meshOutlineEdges(const Mesh& mesh) {
+    std::vector<MeshEdge> edges;
+    edges.reserve(mesh.faceCorners.size() + mesh.lines.size());
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
-        for (uint32_t s = 0; s < n; ++s) edges.edges.push_back({mesh.faceCorners[at + s], mesh.faceCorners[at + (s + 1) % n]});
+        for (uint32_t s = 0; s < n; ++s) edges.push_back({mesh.faceCorners[at + s], mesh.faceCorners[at + (s + 1) % n]});
         at += n;
     }
-    edges.edges.insert(edges.edges.end(), mesh.lines.begin(), mesh.lines.end());
+    edges.insert(edges.end(), mesh.lines.begin(), mesh.lines.end());
     return edges;
 }
+
+MeshEdges meshOutlines(const Mesh& mesh) { return {mesh.points, meshOutlineEdges(mesh)}; }

@@ -35,3 +35,5 @@ bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
 
 // The outline of every face and every line, as the edges the viewer draws.
 MeshEdges meshOutlines(const Mesh& mesh);
+// The same edges, without a copy of the points.
+std::vector<MeshEdge> meshOutlineEdges(const Mesh& mesh);

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "pc/file_policy.h"
-#include "pc/pc.h"
+#include "pc/core/file_policy.h"
+#include "pc/machine/pc.h"
 #include "viewer/shell/program.h"
 
 namespace {
