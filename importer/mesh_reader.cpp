@@ -257,7 +257,14 @@ bool parsePlyHeader(const std::string& path, std::string_view head, bool cut, Pl
                 return false;
             }
         } else if (words[0] == "element" && words.size() == 3) {
-            header.elements.push_back({std::string(words[1].substr(0, 40)), parseCount(words[2]), {}});
+            std::string name(words[1].substr(0, 40));
+            // Assimp writes past its buffers when an element comes twice.
+            for (const PlyElement& e : header.elements)
+                if (e.name == name) {
+                    error = plyError(path, "its PLY header names the element " + shownPath(name) + " twice");
+                    return false;
+                }
+            header.elements.push_back({name, parseCount(words[2]), {}});
         } else if (words[0] == "property" && !header.elements.empty()) {
             bool list = words.size() == 5 && words[1] == "list";
             PlyProperty property{list ? plyType(words[2]) : nullptr, plyType(words[list ? 3 : 1])};
@@ -349,7 +356,7 @@ bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* fi
             fixedBytes += p.value->size;
         }
         auto ended = [&] {
-            error = shownPath(path) + " ends within its " + countText(element.count) + " " + element.name + " records";
+            error = shownPath(path) + " ends within its " + countText(element.count) + " " + shownPath(element.name) + " records";
             return false;
         };
         if (!ascii && !lists) {
@@ -364,7 +371,7 @@ bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* fi
                     if (!read) return ended();
                     if (ascii) {
                         if (word.find_first_not_of("0123456789") != std::string::npos) {
-                            error = shownPath(path) + ": a list in its " + element.name + " record " + countText(r + 1) +
+                            error = shownPath(path) + ": a list in its " + shownPath(element.name) + " record " + countText(r + 1) +
                                     " has a count that is not a number";
                             return false;
                         }
@@ -372,7 +379,7 @@ bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* fi
                     }
                     uint64_t least = ascii ? count * 2 : count * p.value->size;  // "0 " a value in text
                     if (least > body->left + (ascii ? 1 : 0)) {
-                        error = shownPath(path) + ": a list in its " + element.name + " record " + countText(r + 1) +
+                        error = shownPath(path) + ": a list in its " + shownPath(element.name) + " record " + countText(r + 1) +
                                 " claims " + countText(count) + " values, more than the " + countText(body->left) +
                                 " bytes after it can hold";
                         return false;
@@ -410,7 +417,7 @@ bool checkPly(const std::string& path, std::FILE* file, uint64_t size, std::stri
         if (vertex && e.count > meshVertexLimit) return error = overLimit(path, "vertices", e.count), false;
         if (face && e.count > meshFaceLimit) return error = overLimit(path, "faces", e.count), false;
         if (e.count > std::max(meshVertexLimit, meshFaceLimit))
-            return error = overLimit(path, (e.name + " records").c_str(), e.count), false;
+            return error = overLimit(path, (shownPath(e.name) + " records").c_str(), e.count), false;
         uint64_t recordBytes = 0;
         for (const PlyProperty& p : e.properties) recordBytes += ascii ? 2 : p.count ? p.count->size : p.value->size;
         least += e.count * std::max<uint64_t>(recordBytes, 1);

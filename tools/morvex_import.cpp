@@ -115,7 +115,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.outputPath = argv[++i];
             options.outputNamed = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg + " (see --help)";
+            error = "unknown option " + shownPath(arg) + " (see --help)";
             return false;
         } else if (options.meshPath.empty()) {
             options.meshPath = arg;
@@ -166,7 +166,7 @@ int runImport(int argc, char** argv) {
     if (result.fit.fitted) std::fprintf(stderr, "morvex-import: %s\n", fitReportText(result.fit).c_str());
     const WireModel& model = result.model;
     if (!writeModelFile(options, formatWireModel(model, importTitle(options.meshPath)), error)) return fail(error);
-    std::printf("%s: %zu nodes, %zu members\n", options.outputPath.c_str(), model.nodes.size(), model.members.size());
+    std::printf("%s: %zu nodes, %zu members\n", shownPath(options.outputPath).c_str(), model.nodes.size(), model.members.size());
     return 0;
 }
 

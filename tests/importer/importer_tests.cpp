@@ -1,7 +1,10 @@
 // The mesh importer as a library and as morvex-import: bounded reading of hostile meshes,
 // clear errors, and the fit by simplification.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -118,10 +121,37 @@ TEST(ImporterBounds, HostileHeadersAndHugeMeshesEndWithTheirMessageInBoundedMemo
         for (int i = 0; i < 10'000'000; ++i) faces += line;
         writeFile(dir + "/ten-million.obj", faces);
     }
+    const std::string plyTriangleHead = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                        "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                        "end_header\n0 0 0\n1 0 0\n0 1 0\n";
+    writeFile(dir + "/list.ply", plyTriangleHead + "100000000 0 1 2\n");  // 188 bytes took 2.5 GB
+    {
+        std::string binary = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                             "property float y\nproperty float z\nelement face 1\n"
+                             "property list int int vertex_indices\nend_header\n";
+        const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        const int32_t face[4] = {100'000'000, 0, 1, 2};
+        binary.append(reinterpret_cast<const char*>(corners), sizeof corners);
+        binary.append(reinterpret_cast<const char*>(face), sizeof face);
+        writeFile(dir + "/list-binary.ply", binary);
+    }
+    writeFile(dir + "/countless.off", "2000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");  // no OFF keyword
+    {
+        std::string groups = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", materials = groups;
+        for (int i = 0; i <= 100'000; ++i) groups += "g part" + std::to_string(i) + "\n";
+        for (int i = 0; i <= 10'000; ++i) materials += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+        writeFile(dir + "/groups.obj", groups);
+        writeFile(dir + "/materials.obj", materials);
+    }
     struct Case {
         const char* mesh;
         const char* message;
     } cases[] = {
+        {"list.ply", "list.ply: a list in its face record 1 claims 100000000 values, more than the 7 bytes after it can hold"},
+        {"list-binary.ply", "list-binary.ply: a list in its face record 1 claims 100000000 values, more than the 12 bytes"},
+        {"countless.off", "countless.off holds 2000000 vertices;"},
+        {"groups.obj", "groups.obj holds more than 100000 groups; the importer reads at most 100000"},
+        {"materials.obj", "materials.obj holds more than 10000 material changes; the importer reads at most 10000"},
         {"claims.ply", "claims.ply holds 2000000000 vertices; the importer reads at most 1000000 vertices"},
         {"small-claims.ply", "small-claims.ply: its header claims 90000 vertices, more than its"},
         {"claims.off", "claims.off holds 353535235358 vertices;"},
@@ -142,10 +172,11 @@ TEST(ImporterBounds, HostileHeadersAndHugeMeshesEndWithTheirMessageInBoundedMemo
     std::filesystem::remove(dir + "/ten-million.obj");
 }
 
-// The address sanitizer ends the program itself when an allocation fails, so only a plain build sees std::bad_alloc.
+// The address sanitizer's limit of resident memory is a thread of its own, which the reading
+// child does not have, so only a plain build limits the child by the address space it was given.
 TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reports a failed allocation instead of throwing";
+    GTEST_SKIP() << "under the address sanitizer the reading child counts its allocations against its own limit";
 #else
     std::string dir = makeTempDir("importer-memory");
     std::string grid;
@@ -167,11 +198,121 @@ TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
     RunResult run = runProgram(importer, {"grid.obj", "-o", "out.xxx", "--fit"}, dir, {});
     setrlimit(RLIMIT_AS, &saved);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "morvex-import: the mesh reader needed more than 120 MB for grid.obj\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     std::filesystem::remove(dir + "/grid.obj");
 #endif
+}
+
+TEST(ImporterBox, TinyFilesThatCrashedOrHungTheReaderAreRefusedByTheirHeader) {
+    std::string dir = makeTempDir("importer-tiny");
+    const std::string triangle = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                                 "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    writeFile(dir + "/cut-format.ply", std::string("ply\nformat binary_\0\0\0", 21));  // a crash in Assimp
+    writeFile(dir + "/no-end.ply", "ply\nformat ascii 1.0\n");                        // Assimp looped for ever
+    writeFile(dir + "/end-in-comment.ply", "ply\nformat ascii 1.0\ncomment end_header\n");
+    writeFile(dir + "/bad-format.ply", "ply\nformat binary_ 1.0\n" + triangle);
+    writeFile(dir + "/no-format.ply", "ply\n" + triangle);
+    writeFile(dir + "/bad-type.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty quad x\nend_header\n");
+    writeFile(dir + "/twice.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nelement vertex 1\n"
+                                  "property float x\nend_header\n0\n0\n");  // Assimp wrote past its buffers
+    writeFile(dir + "/short.ply", "ply\nformat ascii 1.0\n" + triangle + "0 0 0\n1 0 0\n0 1 0\n3 0 1\n");
+    struct Case {
+        const char* mesh;
+        const char* message;
+    } cases[] = {
+        {"cut-format.ply", "cut-format.ply: its PLY header has no end_header line"},
+        {"no-end.ply", "no-end.ply: its PLY header has no end_header line"},
+        {"end-in-comment.ply", "end-in-comment.ply: its PLY header has no end_header line"},
+        {"bad-format.ply", "bad-format.ply: line 2 of its PLY header is not a known format"},
+        {"no-format.ply", "no-format.ply: its PLY header names no format (ascii, binary_little_endian or binary_big_endian)"},
+        {"bad-type.ply", "bad-type.ply: line 4 of its PLY header is not a property of known types"},
+        {"twice.ply", "twice.ply: its PLY header names the element vertex twice"},
+        {"short.ply", "short.ply ends within its 1 face records"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = runBounded({c.mesh, "-o", "out.xxx"}, dir);
+        EXPECT_EQ(run.status, 1) << c.mesh;
+        EXPECT_EQ(run.err, "morvex-import: " + std::string(c.message) + "\n");
+    }
+    // What the checks must still let through: a PLY as text and in binary, an OFF without its keyword.
+    writeFile(dir + "/triangle.ply", "ply\r\nformat ascii 1.0\r\n" + triangle + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    std::string binary = "ply\nformat binary_big_endian 1.0\n" + triangle;
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int shift : {24, 16, 8, 0}) binary += static_cast<char>(bits >> shift);
+    }
+    binary += std::string("\3\0\0\0\0\0\0\0\1\0\0\0\2", 13);
+    writeFile(dir + "/triangle-binary.ply", binary);
+    writeFile(dir + "/countless.off", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    for (const char* mesh : {"triangle.ply", "triangle-binary.ply", "countless.off"}) {
+        RunResult run = runBounded({mesh, "-o", "out.xxx"}, dir);
+        EXPECT_EQ(run.status, 0) << mesh << ": " << run.err;
+        EXPECT_EQ(run.out, "out.xxx: 3 nodes, 3 members\n") << mesh;
+    }
+}
+
+// A reader that loops, crashes or takes all memory ends its child, never the importer: one line, status 1.
+TEST(ImporterBox, AReaderThatHangsCrashesOrTakesAllMemoryEndsWithOneLine) {
+    std::string dir = makeTempDir("importer-box");
+    writeFile(dir + "/hang.smd", "mat\nnodes\n");                        // Assimp's SMD reader loops
+    writeFile(dir + "/bomb.x", "xof 0302txt 0032\nMesh m {\n-1;");     // 29 bytes ask for 48 GB
+    RunResult hang = runProgram("/bin/sh", {"-c", "ulimit -t 2; exec \"$0\" \"$@\"", importer, "hang.smd", "-o", "out.xxx"},
+                                dir, {});
+    EXPECT_EQ(hang.status, 1);
+    EXPECT_EQ(hang.err, "morvex-import: the mesh reader took more than 2 s on hang.smd\n");
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "2048";  // the box's own: the sanitizer's limit of resident memory stays with the parent
+#else
+    const std::string limit = std::to_string(memoryLimitMb);
+#endif
+    RunResult bomb = runBounded({"bomb.x", "-o", "out.xxx"}, dir);
+    EXPECT_EQ(bomb.status, 1);
+    EXPECT_EQ(bomb.err, "morvex-import: the mesh reader needed more than " + limit + " MB for bomb.x\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.xxx"));
+
+    // The reader is a child in a process group of its own; a crash of it is said as such.
+    pid_t run = startProgram({importer, "hang.smd", "-o", "out.xxx"}, dir, {}, "crash");
+    pid_t reader = firstChild(run, std::chrono::seconds(10));
+    ASSERT_GT(reader, 0);
+    EXPECT_EQ(getpgid(reader), reader);
+    kill(reader, SIGSEGV);
+    EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 1);
+    EXPECT_EQ(readFile(dir + "/crash-stderr.txt"), "morvex-import: the mesh reader crashed on hang.smd (Segmentation fault)\n");
+
+    // It ends with the importer, however that ends.
+    run = startProgram({importer, "hang.smd", "-o", "out.xxx"}, dir, {}, "killed");
+    reader = firstChild(run, std::chrono::seconds(10));
+    ASSERT_GT(reader, 0);
+    kill(run, SIGKILL);
+    EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 128 + SIGKILL);
+    EXPECT_TRUE(processEnds(reader, std::chrono::seconds(5)));
+}
+
+// An OBJ's material libraries may name anything: only regular files are opened, so a FIFO
+// without a writer or a device cannot hold the reader up.
+TEST(ImporterBox, MaterialLibrariesThatAreNotRegularFilesAreLeftOut) {
+    std::string dir = makeTempDir("importer-fifo");
+    ASSERT_EQ(mkfifo((dir + "/fifo.mtl").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.mtl");
+    writeFile(dir + "/tri.obj", "mtllib fifo.mtl\nmtllib zero.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    RunResult run = runProgram("/usr/bin/timeout", {"20", importer, "tri.obj", "-o", "out.xxx"}, dir, {});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "out.xxx: 3 nodes, 3 members\n");
+}
+
+TEST(ImporterMessages, NamesItEchoesAreEscaped) {
+    std::string dir = makeTempDir("importer-names");
+    writeFile(dir + "/cube.obj", cubeObjText);
+    RunResult named = runProgram(importer, {"cube.obj", "-o", "a\x1b[2Jb.xxx"}, dir, {});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out.rfind("a\\x1B[2Jb.xxx: ", 0), 0u) << named.out;
+    RunResult option = runProgram(importer, {"--\x1b]0;x\x07", "cube.obj"}, dir, {});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, "morvex-import: unknown option --\\x1B]0;x\\x07 (see --help)\n");
+    RunResult viewer = runProgram(MORVEX_BIN, {"--\x1b[2J"}, dir, {});
+    EXPECT_EQ(viewer.err, "morvex: unknown option --\\x1B[2J (see --help)\n");
 }
 
 TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreErrors) {

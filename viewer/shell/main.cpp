@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "pc/core/file_policy.h"
 #include "pc/machine/pc.h"
 #include "viewer/shell/program.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "morvex: unknown option %s (see --help)\n", arg);
+            std::fprintf(stderr, "morvex: unknown option %s (see --help)\n", shownPath(arg).c_str());
             return usageStatus;
         }
         if (modelNamed) {
