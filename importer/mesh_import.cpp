@@ -60,10 +60,10 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
     return result;
 }
 
-ImportResult importMesh(const std::string& path, const ImportOptions& options) {
+ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader) {
     Mesh mesh;
     ImportResult result;
-    if (!readMesh(path, mesh, result.error)) return result;
+    if (!readMeshInBox(path, reader, mesh, result.error)) return result;
     return wireMesh(mesh, shownPath(baseName(path)), options);
 }
 
