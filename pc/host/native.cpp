@@ -17,7 +17,7 @@ namespace {
 
 bool openWindow(Host& host, const char* title, int modeWidth, std::string& error) {
     if (host.videoOff || host.window != nullptr) return true;
-    host.window = windowOpen(*host.display, title, modeWidth, error);
+    host.window = windowOpen(*host.display, title, modeWidth, host.openDeadlineMilliseconds, error);
     if (windowDisplayWentAway()) host.displayLost = true;  // even while it opened
     return host.window != nullptr;
 }

@@ -27,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a monitor's refresh
-constexpr auto openDeadline = std::chrono::seconds(10);  // a display answers well within this, or never
 
 enum class OpenState : uint8_t { starting, running, failed };
 
@@ -95,6 +94,7 @@ struct HostWindow {
     std::string error;
     std::atomic<bool> stopping{false};
     bool ended = false;      // the window thread is done and can be joined
+    bool abandoned = false;  // the opener gave up waiting: the thread deletes the record when it ends
     bool lost = false;       // the display went away: the window thread is parked for good
     GatheredInput pending;  // what the window thread gathered and the program has not taken yet
     std::condition_variable inputArrived;  // the window thread queued something fresh, ended or lost the display
@@ -448,14 +448,19 @@ void runWindow(HostWindow* host) {
     }
     HostWindow* self = host;
     windowOnX.compare_exchange_strong(self, nullptr);
-    std::lock_guard guard(host->lock);
+    std::unique_lock guard(host->lock);
     host->ended = true;
     host->inputArrived.notify_all();
+    if (host->abandoned) {
+        guard.unlock();
+        delete host;
+    }
 }
 
 }  // namespace
 
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error) {
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, int deadlineMilliseconds,
+                       std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -473,11 +478,13 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    if (!host->opened.wait_for(guard, openDeadline, [host] { return host->state != OpenState::starting; })) {
+    const auto deadline = std::chrono::milliseconds(deadlineMilliseconds);
+    if (!host->opened.wait_for(guard, deadline, [host] { return host->state != OpenState::starting; })) {
         // A display that takes connections but never answers (a stopped X server) holds the window
         // thread inside SDL; the thread and its record are left to the end of the process.
         error = "the display " + displayNames() + " does not answer";
         host->stopping.store(true);
+        host->abandoned = true;
         host->thread.detach();
         return nullptr;
     }

@@ -12,8 +12,10 @@
 struct HostWindow;
 
 // Opens a window titled `title` that shows `display` (the mapping is shared, not copied), first
-// sized for a mode `modeWidth` wide. Null, with the reason, when there is no display or SDL cannot open a window.
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error);
+// sized for a mode `modeWidth` wide. Null, with the reason, when there is no display, SDL cannot
+// open a window, or the display does not answer within the deadline.
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, int deadlineMilliseconds,
+                       std::string& error);
 // The input gathered since the last take; `fresh` when something changed since then.
 HostInput windowTakeInput(HostWindow& window);
 // Waits until the window has something fresh to take, or is closed, at most `milliseconds`.
