@@ -1,6 +1,7 @@
 #include "printer/printer_run.h"
 
 #include "pc/core/ending_signals.h"
+#include "printer/page_print.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ int selectScreenMode(PrinterRun& run, std::string& reason) {
 
 void endRun(PrinterRun& run, int status) {
     printerPortClose(run.port);
+    status = printIntoPage(run, status);
     if (run.modeSwitched) {
         endingSignalsRestoreMode(nullptr, 0);
         recorderBeforeModeChange(run.pc.recorder, recordingSource(run.pc));

@@ -47,7 +47,7 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
     if (file) head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     if (!file || std::ferror(file.get())) {
         say("cannot open " + shownPath(path) + ": " + std::strerror(errno));
-        return LoadOutcome::noFile;
+        return LoadOutcome::namedUnreadable;
     }
     text.fileName = path;
     if (isModelFile(path, head)) {
@@ -56,14 +56,36 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
         return LoadOutcome::loaded;
     }
     file.reset();
-    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
-    if (!result.ok) {
-        say(result.error);
+    std::string fitLine, error;
+    if (!meshModelText(path, text.head, fitLine, error)) {
+        say(error);
         return LoadOutcome::badMesh;
     }
-    if (result.fit.fitted) say(shownPath(path) + ": " + fitReportText(result.fit));
-    text.head = formatWireModel(result.model, importTitle(path));
+    if (!fitLine.empty()) say(fitLine);
     return LoadOutcome::loaded;
+}
+
+bool meshModelText(const std::string& path, std::string& text, std::string& fitLine, std::string& error) {
+    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
+    if (!result.ok) {
+        error = result.error;
+        return false;
+    }
+    fitLine = result.fit.fitted ? shownPath(path) + ": " + fitReportText(result.fit) : "";
+    text = formatWireModel(result.model, importTitle(path));
+    return true;
+}
+
+std::string installedExampleCube() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "";
+    const std::filesystem::path cube = program.parent_path().parent_path() / "share/morvex/examples/cube/object.xxx";
+    return std::filesystem::is_regular_file(cube, error) ? cube.string() : "";
+}
+
+std::string modelSubject(const std::string& fileName) {
+    return shownPath(std::filesystem::path(fileName).filename().string());
 }
 
 std::string missingModelText(const std::string& directory) {

@@ -12,7 +12,8 @@
 
 enum class LoadOutcome : uint8_t {
     loaded,
-    noFile,      // no file spelling object.xxx opens as a regular file; the named one cannot be read
+    noFile,      // no file spelling object.xxx opens as a regular file, or it cannot be read
+    namedUnreadable,  // the file named on the command line cannot be opened or read
     overLimits,  // more than 400 nodes or 800 members: refused before anything else is read
     noStorage,   // a table that cannot be had; a negative count asks for such a table
     badMesh,     // a named mesh file the importer cannot read or use

@@ -10,14 +10,21 @@
 
 LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath) {
     ModelText text;
+    std::string subject;
     if (!modelPath.empty()) {
         LoadOutcome named = readNamedModel(modelPath, text);
         if (named != LoadOutcome::loaded) return named;
     } else if (!openModelFile(text)) {
-        std::error_code error;
-        std::fputs(missingModelText(std::filesystem::current_path(error).string()).c_str(), stderr);
-        return LoadOutcome::noFile;
+        // A menu has no folder to start in and no model to name: the example shows what the viewer does.
+        const std::string cube = hostStartedFromDesktop(pc.host) ? installedExampleCube() : "";
+        if (cube.empty() || readNamedModel(cube, text) != LoadOutcome::loaded) {
+            std::error_code error;
+            std::fputs(missingModelText(std::filesystem::current_path(error).string()).c_str(), stderr);
+            return LoadOutcome::noFile;
+        }
+        subject = "the example cube (no object.xxx here)";
     }
+    pc.host.subject = subject.empty() ? modelSubject(text.fileName) : subject;
     ModelParse parse;
     try {
         parse = parseModelFile(text.file.get(), text.head);
@@ -27,7 +34,7 @@ LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath) {
     const std::string& fileName = text.fileName;
     if (text.file && std::ferror(text.file.get())) {
         std::fputs(unreadableModelText(fileName, errno).c_str(), stderr);
-        return LoadOutcome::noFile;
+        return modelPath.empty() ? LoadOutcome::noFile : LoadOutcome::namedUnreadable;
     }
     if (parse.outcome == LoadOutcome::overLimits) {
         std::fputs(overLimitsModelText(fileName, parse.model.nodeCount, parse.memberRecords).c_str(), stderr);

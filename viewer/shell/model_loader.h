@@ -7,5 +7,7 @@
 
 // Finds and reads the model file of the current directory, or the named one (a mesh converted
 // by the importer); past the limits check it says "Please Wait - Getting Data" and writes what
-// loadWarning gives to standard error. A failure's reason goes to standard error too.
+// loadWarning gives to standard error. A failure's reason goes to standard error too. Started
+// from a desktop's menu with neither, it shows the installed example cube. The host's subject
+// names what is shown, for the window's title.
 LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath);
