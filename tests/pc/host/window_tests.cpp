@@ -391,18 +391,19 @@ TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
         EXPECT_NE(show.err.find(c.reason), std::string::npos) << show.err;
     }
     // A display that takes connections but never answers: the opening gives up at its deadline,
-    // set short here (the programs wait 10 s).
+    // set short here (the programs wait 10 s for it).
     setenv("DISPLAY", stoppedDisplay.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     Pc pc;
-    pc.host.openDeadlineMilliseconds = 300;
+    pc.host.reachDeadlineMilliseconds = 300;
     std::string error;
     const auto openStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(hostOpen(pc.host, "morvex", 640, error));
     EXPECT_LT(std::chrono::steady_clock::now() - openStart, std::chrono::seconds(5));
     EXPECT_EQ(pc.host.window, nullptr);
     EXPECT_NE(error.find("\"" + stoppedDisplay + "\" (DISPLAY)"), std::string::npos) << error;
-    EXPECT_NE(error.find("does not answer"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not answer (no answer to a connection within 300 milliseconds)"), std::string::npos)
+        << error;
     unsetenv("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     kill(stoppedServer, SIGCONT);
