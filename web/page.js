@@ -46,6 +46,15 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// Never below one page pixel a mode pixel: the frame is at least as wide as the mode (the
+// canvas's width follows the mode), so a small window scrolls rather than drop rows and columns.
+function keepEveryModePixel(canvas) {
+  const frame = document.getElementById('frame');
+  const follow = () => { frame.style.minWidth = canvas.width / (window.devicePixelRatio || 1) + 'px'; };
+  new MutationObserver(follow).observe(canvas, {attributes: true, attributeFilter: ['width']});
+  follow();
+}
+
 function timeStamp() {
   const now = new Date();
   const two = (n) => String(n).padStart(2, '0');
@@ -62,9 +71,9 @@ function offerFile(instance, path) {
 }
 
 // The recordings a run wrote (Record, or a script's record lines), downloaded once it has ended
-// and closed them.
-function offerRecordings(instance) {
-  for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif'))) {
+// and closed them; the model's own file is not one of them, whatever its name.
+function offerRecordings(instance, modelFile) {
+  for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif') && name !== modelFile)) {
     const shown = `/${name}` === recordingPath ? `morvex-${timeStamp()}.gif` : name;
     download(shown, instance.FS.readFile(`/${name}`), 'image/gif');
     say(`(the recording ${shown} downloaded)`);
@@ -99,8 +108,12 @@ function loadMeshModule() {
   return meshModule;
 }
 
+// The name the program is given: the person's own file's, which the title of a mesh's model and
+// the messages show, with only what no file name can hold replaced; an example's object.xxx.
 function fileNameOf(model) {
-  return model.own && !model.linked ? model.name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '') || 'model' : 'object.xxx';
+  if (!model.own || model.linked) return 'object.xxx';
+  const name = model.name.replace(/[/\x00-\x1f]/g, '_');
+  return name === '' || name === '.' || name === '..' ? 'model' : name;
 }
 
 // One run of the program on a model; the previous run is ended first. An example or a linked
@@ -113,6 +126,7 @@ async function start(model, adapter, extra = {}) {
   const canvas = old.cloneNode(false);  // a fresh canvas: the old run's listeners stay with the old one
   old.replaceWith(canvas);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  keepEveryModePixel(canvas);
   canvas.addEventListener('keydown', focusBack);
   messages.textContent = '';
   linkField.hidden = true;
@@ -141,7 +155,7 @@ async function start(model, adapter, extra = {}) {
       for (const [name, bytes] of Object.entries(extra.files || {})) module.FS.writeFile('/' + name, bytes);
     }],
     onExit: (status) => {
-      offerRecordings(instance);
+      offerRecordings(instance, fileName);
       if (extra.ended) extra.ended(instance, status);
       if (instance === run) showRecording(false);
       instance.canvas = null;  // nothing of an ended run stays reachable from the page
@@ -266,7 +280,7 @@ async function modelFileOf(model) {
     noInitialRun: true, print: () => {}, printErr: (line) => problems.push(line),
     preRun: [(module) => module.FS.writeFile('/' + fileName, model.text)],
   });
-  if (instance.ccall('webWriteModel', 'number', ['string', 'string'], ['/' + fileName, '/linked.xxx']) !== 0)
+  if (instance.ccall('webWriteModel', 'number', ['string', 'string'], [fileName, '/linked.xxx']) !== 0)
     throw new Error(problems.join('; ') || 'the model could not be made');
   model.modelText = instance.FS.readFile('/linked.xxx');
   return model.modelText;

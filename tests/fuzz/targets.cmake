@@ -9,5 +9,6 @@ set(FUZZ_TARGETS
   escp_fuzz       "paper"
   png_fuzz        "pc,ZLIB::ZLIB"
   settings_fuzz   "pc"
-  mesh_fuzz       "mesh_import")
+  mesh_fuzz       "mesh_import"
+  import_fuzz     "mesh_import")
 
