@@ -11,7 +11,7 @@ import {inflateSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import {serve} from '../../web/serve.mjs';
-import {meshes, runs, scriptOf, traceRuns} from './steps.mjs';
+import {brokenMesh, meshes, runs, scriptOf, traceRuns} from './steps.mjs';
 
 const [morvex, morvexImport, site, work] = process.argv.slice(2).map((argument) => resolve(argument));
 const examples = resolve(new URL('../../examples', import.meta.url).pathname);
@@ -469,6 +469,12 @@ async function main() {
       ++failed;
     }
     await newRun(page, 'Stop recording started no run');
+
+    // A mesh that Assimp cannot read: the reason in sight below the picture once the run ends.
+    await page.evaluate(() => { run.startedBefore = true; });
+    await dropFile(page, brokenMesh.name, meshes[brokenMesh.name]);
+    if (await saysInSight(page, brokenMesh.message, /has ended/)) ++passed;
+    else ++failed;
 
     // A file of one's own named as an example leaves the example to choose.
     await page.evaluate(() => { run.startedBefore = true; });
