@@ -46,6 +46,15 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// Never below one page pixel a mode pixel: the frame is at least as wide as the mode (the
+// canvas's width follows the mode), so a small window scrolls rather than drop rows and columns.
+function keepEveryModePixel(canvas) {
+  const frame = document.getElementById('frame');
+  const follow = () => { frame.style.minWidth = canvas.width / (window.devicePixelRatio || 1) + 'px'; };
+  new MutationObserver(follow).observe(canvas, {attributes: true, attributeFilter: ['width']});
+  follow();
+}
+
 function timeStamp() {
   const now = new Date();
   const two = (n) => String(n).padStart(2, '0');
@@ -117,6 +126,7 @@ async function start(model, adapter, extra = {}) {
   const canvas = old.cloneNode(false);  // a fresh canvas: the old run's listeners stay with the old one
   old.replaceWith(canvas);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  keepEveryModePixel(canvas);
   canvas.addEventListener('keydown', focusBack);
   messages.textContent = '';
   linkField.hidden = true;

@@ -500,6 +500,24 @@ async function main() {
     }
     await page.close();
 
+    // A small browser window: the canvas keeps one page pixel a mode pixel at least, so the bar's
+    // labels stay whole; the page scrolls instead.
+    const small = await browser.newPage();
+    await small.setViewport({width: 1024, height: 600});
+    await small.goto(address);
+    await atRest(small);
+    const box = await small.evaluate(() => {
+      const shown = run.canvas.getBoundingClientRect();
+      return {width: shown.width, height: shown.height, modeWidth: run.canvas.width, modeHeight: run.canvas.height};
+    });
+    if (box.width >= box.modeWidth && box.height >= box.modeHeight) {
+      console.log(`ok   a 1024x600 page shows the ${box.modeWidth}x${box.modeHeight} screen at ${box.width}x${box.height}`);
+      ++passed;
+    } else {
+      console.log(`FAIL a 1024x600 page squeezes the ${box.modeWidth}x${box.modeHeight} screen to ${box.width}x${box.height}`);
+      ++failed;
+    }
+    await small.close();
     const scripts = await compareScripts(browser, address);
     passed += scripts.passed;
     failed += scripts.failed;

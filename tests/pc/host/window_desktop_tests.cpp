@@ -238,13 +238,15 @@ protected:
 
     std::string runtime() { return directory + "/run"; }
 
-    pid_t startIn(const std::string& folder, const std::vector<std::string>& args, const std::string& program = MORVEX_BIN) {
+    pid_t startIn(const std::string& folder, const std::vector<std::string>& args, const std::string& program = MORVEX_BIN,
+                  const std::vector<std::pair<std::string, std::string>>& extra = {}) {
         std::filesystem::create_directories(runtime());
         std::vector<std::string> command{program};
         command.insert(command.end(), args.begin(), args.end());
-        const pid_t pid = startProgram(command, folder,
-                                       {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"XDG_RUNTIME_DIR", runtime()}},
-                                       "morvex");
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"XDG_RUNTIME_DIR", runtime()}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        const pid_t pid = startProgram(command, folder, env, "morvex");
         others.push_back(pid);
         return pid;
     }
@@ -403,5 +405,59 @@ TEST_F(DesktopWindow, AWindowShrunkBelowTheModeKeepsEveryModePixel) {
     EXPECT_GE(window.height, 480);
     std::string mismatch;
     EXPECT_TRUE(windowShowsScreenAt(1, mismatch)) << mismatch;
+    EXPECT_EQ(quitWithEsc(), 0) << output();
+}
+
+// A file dropped on the window from a file manager: the viewer starts afresh on it, as
+// `morvex FILE` would, in the same process.
+TEST_F(Viewers, AFileDroppedOnTheWindowIsOpenedInItsPlace) {
+    startDesktop(Desktop{1024, 768, true});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cube = modelFolder(directory, "cube");
+    std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples/truss/object.xxx", directory + "/bridge.xxx");
+    const pid_t viewer = startIn(cube, {}, MORVEX_BIN, {{"PC_TRACE", cube + "/trace"}});
+    const std::string window = windowTitled("morvex: object.xxx");
+    ASSERT_FALSE(window.empty()) << readFile(cube + "/morvex-stderr.txt");
+    RunResult drop = runProgram(XDND_DROP, {window, directory + "/bridge.xxx"}, directory, {{"DISPLAY", display}});
+    ASSERT_EQ(drop.status, 0) << drop.err;
+    const std::string dropped = windowTitled("morvex: bridge.xxx");
+    ASSERT_FALSE(dropped.empty()) << readFile(cube + "/morvex-stderr.txt");
+    EXPECT_EQ(xdotool("search --onlyvisible --name '^morvex: object.xxx$'"), "") << "the first run's window is gone";
+    EXPECT_EQ(waitForEnd(viewer, 100ms), -1) << "the same process runs on";
+    xdotool("windowactivate --sync " + dropped);
+    int status = -1;
+    for (int attempt = 0; attempt < 10 && status < 0; ++attempt) {
+        xdotool("key Escape");
+        status = waitForEnd(viewer, 3000ms);
+    }
+    others.clear();
+    EXPECT_EQ(status, 0) << readFile(cube + "/morvex-stderr.txt");
+    // The first run's trace is whole, and the second run did not write over it.
+    const std::string trace = readFile(cube + "/trace");
+    EXPECT_NE(trace.find("initgraph"), std::string::npos) << trace.substr(0, 200);
+    EXPECT_EQ(trace.find("closegraph"), std::string::npos) << "the first run ended without Quit";
+}
+
+// Shift+F12 prints the screen into a PDF beside the saved screens (volmark answers its own
+// spacing prompt, on a copy of the screen): the viewer's picture is left as it was.
+TEST_F(DesktopWindow, ShiftF12PrintsTheScreenIntoAPdfBesideTheScreens) {
+    startAtTitle(Desktop{1024, 768});
+    ASSERT_FALSE(HasFatalFailure());
+    Picture before, after;
+    ASSERT_TRUE(saveScreen(before));
+    xdotool("key shift+F12");
+    const std::string pdf = directory + "/morvex-0001.pdf";
+    bool printed = false;
+    for (int attempt = 0; attempt < 200 && !printed; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        printed = readFile(directory + "/morvex-stderr.txt").find("volmark: printed 1 sheet into " + pdf) != std::string::npos;
+    }
+    ASSERT_TRUE(printed) << readFile(directory + "/morvex-stderr.txt");
+    RunResult info = runProgram("/usr/bin/pdfinfo", {pdf}, directory, {});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out << info.err;
+    ASSERT_TRUE(saveScreen(after));
+    EXPECT_TRUE(std::equal(before.pixels.begin(), before.pixels.end(), after.pixels.begin(), after.pixels.end(),
+                           [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }))
+        << "the print's prompt never touches the picture shown";
     EXPECT_EQ(quitWithEsc(), 0) << output();
 }
