@@ -81,6 +81,56 @@ std::vector<uint32_t> simplified(const Welded& welded, const std::vector<uint32_
     return out;
 }
 
+// The vertices that a few triangles use, for the careful simplifier's trials: its tables are as
+// long as the vertex buffer it is given, so each trial would pay for the whole mesh. They keep
+// their order, so every comparison of indices comes out as before; the corners of the whole
+// mesh's box go along, unused, where no used vertex stands on one, so the simplifier scales
+// the positions as it does for the whole mesh.
+struct Compacted {
+    std::vector<float> positions;
+    std::vector<uint32_t> triangles;  // into positions
+    std::vector<uint32_t> welded;     // the welded vertex of each used one
+};
+
+Compacted compacted(const Welded& welded, const std::vector<uint32_t>& triangles) {
+    Compacted out;
+    if (welded.positions.empty()) return out;
+    out.welded = triangles;
+    std::sort(out.welded.begin(), out.welded.end());
+    out.welded.erase(std::unique(out.welded.begin(), out.welded.end()), out.welded.end());
+    out.triangles.reserve(triangles.size());
+    for (uint32_t corner : triangles)
+        out.triangles.push_back(uint32_t(std::lower_bound(out.welded.begin(), out.welded.end(), corner) - out.welded.begin()));
+    std::array<float, 3> low{}, high{};
+    for (int k = 0; k < 3; ++k) {
+        low[size_t(k)] = high[size_t(k)] = welded.positions[size_t(k)];
+        for (size_t i = size_t(k); i < welded.positions.size(); i += 3) {
+            low[size_t(k)] = std::min(low[size_t(k)], welded.positions[i]);
+            high[size_t(k)] = std::max(high[size_t(k)], welded.positions[i]);
+        }
+    }
+    for (uint32_t vertex : out.welded)
+        out.positions.insert(out.positions.end(), welded.positions.begin() + 3 * ptrdiff_t(vertex),
+                             welded.positions.begin() + 3 * ptrdiff_t(vertex) + 3);
+    for (const std::array<float, 3>& corner : {low, high}) {
+        bool standing = false;
+        for (size_t v = 0; v < out.positions.size() / 3 && !standing; ++v)
+            standing = std::equal(corner.begin(), corner.end(), out.positions.begin() + 3 * ptrdiff_t(v));
+        if (!standing) out.positions.insert(out.positions.end(), corner.begin(), corner.end());
+    }
+    return out;
+}
+
+// A trial of the careful simplifier on the compacted vertices, its triangles in welded numbers.
+std::vector<uint32_t> simplifiedCompacted(const Compacted& compact, size_t target, float& error) {
+    std::vector<uint32_t> out(compact.triangles.size());
+    out.resize(meshopt_simplify(out.data(), compact.triangles.data(), compact.triangles.size(),
+                                compact.positions.data(), compact.positions.size() / 3, 3 * sizeof(float), target * 3,
+                                anyError, 0, &error));
+    for (uint32_t& corner : out) corner = compact.welded[corner];
+    return out;
+}
+
 WireModel modelOf(const Welded& welded, const std::vector<uint32_t>& triangles, bool dropFlat) {
     std::vector<MeshEdge> edges;
     addTriangleSides(triangles, welded.points, dropFlat, edges);
@@ -138,13 +188,16 @@ bool largestFit(const Welded& welded, bool dropFlat, bool sloppy, std::vector<ui
     if (working.size() / 3 > firstStepTriangles)
         working = simplified(welded, working, firstStepTriangles, sloppy, firstError);
 
+    const Compacted compact = sloppy ? Compacted{} : compacted(welded, working);
     // The largest target whose result fits; a smaller target never keeps more triangles.
     size_t low = 0, high = working.size() / 3;
     bool found = false;
     while (low <= high) {
         size_t middle = low + (high - low) / 2;
         float trialError = 0;
-        std::vector<uint32_t> trial = simplified(welded, working, middle, sloppy, trialError);
+        // The sloppy simplifier may take an unused vertex into a cell: it is given them all.
+        std::vector<uint32_t> trial = sloppy ? simplified(welded, working, middle, true, trialError)
+                                             : simplifiedCompacted(compact, middle, trialError);
         if (!trial.empty() && fitsViewerLimits(modelOf(welded, trial, dropFlat))) {
             if (!found || trial.size() > best.size()) best = std::move(trial), error = firstError + trialError;
             found = true;
