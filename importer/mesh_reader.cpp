@@ -30,6 +30,7 @@ namespace {
 constexpr size_t longestCheckedLine = 4096;  // the rest of a longer line is passed over
 constexpr size_t headerBytes = 65536;        // a PLY header must end within this
 constexpr unsigned deepestNode = 256;
+constexpr char pointCloudText[] = " holds only points (a point cloud), no faces or lines to draw";
 
 std::string countText(uint64_t n) { return std::to_string(n); }
 
@@ -459,6 +460,10 @@ bool checkOff(const std::string& path, std::FILE* file, uint64_t size, std::stri
     uint64_t vertices = parseCount(counts[0]), faces = parseCount(counts[1]);
     if (vertices > meshVertexLimit) return error = overLimit(path, "vertices", vertices), false;
     if (faces > meshFaceLimit) return error = overLimit(path, "faces", faces), false;
+    if (faces == 0 && vertices > 0) {  // Assimp would only say that no face is valid
+        error = shownPath(path) + pointCloudText;
+        return false;
+    }
     constexpr uint64_t leastVertex = 6, leastFace = 4;  // "0 0 0\n" and "1 0\n"
     if (vertices * leastVertex + faces * leastFace > size) {
         error = vertices * leastVertex > size ? beyondSize(path, "vertices", vertices, size)
@@ -621,10 +626,17 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
             if (child) pending.push_back({child, placed.transform * child->mTransformation, placed.depth + 1});
         }
     }
+    return true;
+}
+
+// Assimp keeps coordinates as single-precision numbers: a finite double beyond about 3.4e38
+// arrives as infinite, like an infinite or NaN one that no pre-check caught.
+bool checkCoordinates(const std::string& path, const Mesh& mesh, std::string& error) {
     for (size_t i = 0; i < mesh.points.size(); ++i) {
         const MeshPoint& p = mesh.points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            error = shownPath(path) + ": vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+            error = shownPath(path) + ": vertex " + std::to_string(i + 1) +
+                    " has a coordinate that is infinite, not a number, or beyond 3.4e38 (the largest the reader keeps)";
             return false;
         }
     }
@@ -647,11 +659,11 @@ bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
     }
     if (!gatherScene(path, *scene, mesh, error)) return false;
     if (mesh.faceSizes.empty() && mesh.lines.empty()) {
-        error = shownPath(path) + (mesh.pointPrimitives > 0 ? " holds only points, no faces or lines to draw"
-                                                 : " holds no faces or lines to draw");
+        bool points = mesh.pointPrimitives > 0 || !mesh.points.empty();
+        error = shownPath(path) + (points ? pointCloudText : " holds no faces or lines to draw");
         return false;
     }
-    return true;
+    return checkCoordinates(path, mesh, error);
 }
 
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {

@@ -56,7 +56,7 @@ int fuzzImport(const uint8_t* data, size_t size) {
     if (!file) std::abort();
     if (size > 2) std::fwrite(data + 2, 1, size - 2, file);
     std::fclose(file);
-    ImportOptions options{.fit = (data[1] & 1) != 0, .dropFlatEdges = (data[1] & 2) != 0};
+    ImportOptions options{.fit = (data[1] & 1) != 0, .keepFlatEdges = (data[1] & 2) != 0};
     ImportResult result = importMesh(path, options, fuzzLimits);
     std::remove(path.c_str());
     if (!result.ok && (result.error.empty() || result.error.find('\n') != std::string::npos)) __builtin_trap();
