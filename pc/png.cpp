@@ -1,6 +1,7 @@
 #include "pc/png.h"
 
 #include <png.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -161,14 +162,14 @@ bool pictureWritable(const uint8_t* pixels, int width, int height) {
 bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
                        std::string& error, PixelAspect aspect) {
     if (!pictureWritable(pixels, width, height)) {
-        close(fd);
         error = name + ": no picture to write";
         return false;
     }
-    File file(fdopen(fd, "wb"));
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the stream's own: the caller's stays open for its commit
+    File file(own >= 0 ? fdopen(own, "wb") : nullptr);
     if (!file) {
         error = name + ": " + std::strerror(errno);
-        close(fd);
+        if (own >= 0) close(own);
         return false;
     }
     std::vector<png_byte> rows = shownRows(pixels, width, height, twoColour);
@@ -196,13 +197,18 @@ bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, 
         error = shownPath(path) + ": no picture to write";
         return false;
     }
-    WriteOpening opening = openForWriting(path, WriteRules{});
-    if (opening.fd < 0) {
-        error = shownPath(path) + ": " + opening.reason;
+    WholeFile file;
+    std::string reason;
+    if (!wholeFileBegin(file, path, WriteTarget::file, 0666, reason)) {
+        error = shownPath(path) + ": " + reason;
         return false;
     }
-    if (pngWriteIndexedTo(opening.fd, shownPath(path), pixels, width, height, twoColour, error, aspect)) return true;
-    if (opening.created) unlink(path.c_str());  // no half picture left where there was none
+    if (!pngWriteIndexedTo(file.fd, shownPath(path), pixels, width, height, twoColour, error, aspect)) {
+        wholeFileAbandon(file);  // the old picture stays as it was
+        return false;
+    }
+    if (wholeFileCommit(file, reason)) return true;
+    error = shownPath(path) + ": " + reason;
     return false;
 }
 

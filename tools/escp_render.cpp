@@ -115,10 +115,10 @@ int render(const Options& options) {
         else ok = writePicture(paper.strip ? options.output : sheetFileName(options.output, page.number), page,
                                options.paper, error);
     }
-    if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error) && ok;
     int readError = stream.readError;
+    // A document cut short is never given its name: an old one stays as it was.
+    if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error, readError || !ok) && ok;
     if (input != stdin) std::fclose(input);
-    if ((readError || !ok) && pdf.created) unlink(options.output.c_str());  // no half document where there was none
     if (readError) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
                      std::strerror(readError));

@@ -1,14 +1,13 @@
 #include "pc/host/screen_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "pc/file_policy.h"
 #include "pc/png.h"
+
+constexpr int lastNumber = 9999;
 
 // A base name fit for a file name: letters, digits, '.', '-' and '_' only.
 static std::string fileSafe(const std::string& baseName) {
@@ -24,28 +23,39 @@ static std::string fileSafe(const std::string& baseName) {
 bool saveScreenFile(const std::string& directory, const std::string& baseName, const uint8_t* pixels, int width,
                     int height, bool twoColour, std::string& path, std::string& error) {
     const std::string base = fileSafe(baseName);
-    for (int number = 1; number <= 9999; ++number) {
+    auto candidate = [&](int number) {
         char name[64];
         std::snprintf(name, sizeof name, "-%04d.png", number);
-        const std::string candidate = directory + "/" + base + name;
-        WriteRules rules;
-        rules.target = WriteTarget::newFile;
-        rules.mode = 0644;
-        const WriteOpening opening = openForWriting(candidate, rules);
-        if (opening.fd < 0) {
-            if (opening.error == EEXIST) continue;
-            error = "cannot create " + shownPath(candidate) + ": " + opening.reason;
-            return false;
-        }
-        // The name is ours now; the PNG goes into the file just claimed.
-        if (!pngWriteIndexedTo(opening.fd, shownPath(candidate), pixels, width, height, twoColour, error,
+        return directory + "/" + base + name;
+    };
+    // The picture is made whole first, then given the first free name: a name is never taken by half a file.
+    WholeFile file;
+    std::string reason;
+    int number = 1;
+    for (; number <= lastNumber; ++number) {
+        if (wholeFileBegin(file, candidate(number), WriteTarget::newFile, 0644, reason)) break;
+        if (file.error == EEXIST) continue;
+        error = "cannot create " + shownPath(candidate(number)) + ": " + reason;
+        return false;
+    }
+    if (number <= lastNumber) {
+        if (!pngWriteIndexedTo(file.fd, shownPath(file.path), pixels, width, height, twoColour, error,
                                screenPixelAspect(width, height))) {
-            unlink(candidate.c_str());
-            if (error.empty()) error = "cannot write " + shownPath(candidate);
+            wholeFileAbandon(file);
+            if (error.empty()) error = "cannot write " + shownPath(file.path);
             return false;
         }
-        path = candidate;
-        return true;
+        for (; number <= lastNumber; file.path = candidate(++number)) {
+            if (wholeFileCommit(file, reason)) {
+                path = file.path;
+                return true;
+            }
+            if (file.error != EEXIST) {
+                error = "cannot write " + shownPath(file.path) + ": " + reason;
+                return false;
+            }
+        }
+        wholeFileAbandon(file);
     }
     error = "no free name for a screen file in " + shownPath(directory) + " (" + base + "-0001.png to " + base + "-9999.png exist)";
     return false;
