@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +32,8 @@ void onPngError(png_structp png, png_const_charp message) {
     PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
     // libpng's reader says only "Read Error" when the file runs out.
     if (std::strcmp(message, "Read Error") == 0) message = "the file ends before the picture does";
+    // Its writer says only "Write Error": the failed write's reason (a full disk) says more.
+    if (std::strcmp(message, "Write Error") == 0 && errno != 0) message = std::strerror(errno);
     std::snprintf(errors->message, sizeof errors->message, "%s", message);
     longjmp(errors->jump, 1);
 }
@@ -189,6 +192,27 @@ bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, i
         return false;
     }
     return true;
+}
+
+bool pngEncodeIndexed(const uint8_t* pixels, int width, int height, bool twoColour, std::string& bytes,
+                      std::string& error, PixelAspect aspect) {
+    if (!pictureWritable(pixels, width, height)) {
+        error = "no picture to write";
+        return false;
+    }
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    if (!memory) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool written = writeWithPng(memory, shownRows(pixels, width, height, twoColour), width, height, aspect, error);
+    written = std::fclose(memory) == 0 && written;
+    if (written) bytes.assign(buffer, size);
+    else if (error.empty()) error = "out of memory";
+    std::free(buffer);
+    return written;
 }
 
 bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,

@@ -32,6 +32,10 @@ bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, 
 bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
                        std::string& error, PixelAspect aspect = {});
 
+// The same PNG as bytes in memory.
+bool pngEncodeIndexed(const uint8_t* pixels, int width, int height, bool twoColour, std::string& bytes,
+                      std::string& error, PixelAspect aspect = {});
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;

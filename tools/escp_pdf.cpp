@@ -63,6 +63,17 @@ std::string failure(const EscpPdf& pdf, cairo_status_t status) {
     return pdf.path + ": " + (pdf.writeError ? std::strerror(pdf.writeError) : cairo_status_to_string(status));
 }
 
+bool endPage(EscpPdf& pdf, std::string& error) {
+    cairo_show_page(pdf.context);
+    cairo_status_t status = cairo_status(pdf.context);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = failure(pdf, status);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool escpPdfOpen(EscpPdf& pdf, const std::string& path, const EscpPaper& sheet, std::string& error) {
@@ -85,6 +96,7 @@ bool escpPdfOpen(EscpPdf& pdf, const std::string& path, const EscpPaper& sheet, 
 }
 
 bool escpPdfAddPage(EscpPdf& pdf, const EscpPage& page, bool paper, std::string& error) {
+    if (escpPageBlank(page)) return endPage(pdf, error);  // nothing to draw: an empty page costs next to nothing
     std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
     int width = paper ? page.width * escpPaperScaleX : page.width;
     int height = paper ? page.height * escpPaperScaleY : page.height;
@@ -99,16 +111,9 @@ bool escpPdfAddPage(EscpPdf& pdf, const EscpPage& page, bool paper, std::string&
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_mask(cr, pattern);
     cairo_restore(cr);
-    cairo_show_page(cr);
     cairo_pattern_destroy(pattern);
     cairo_surface_destroy(mask);
-    cairo_status_t status = cairo_status(cr);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = failure(pdf, status);
-        return false;
-    }
-    return true;
+    return endPage(pdf, error);
 }
 
 bool escpPdfClose(EscpPdf& pdf, std::string& error, bool abandon) {

@@ -75,12 +75,32 @@ void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, 
         std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
 }
 
+// A blank sheet's PNG, made once: every blank sheet of a run is the same picture.
+struct BlankPicture {
+    int width = 0, height = 0;
+    std::string png;
+};
+
 // One PNG of the page, as the grid or as the paper.
-bool writePicture(const std::string& path, const EscpPage& page, bool paper, std::string& error) {
-    std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
+bool writePicture(const std::string& path, const EscpPage& page, bool paper, BlankPicture& blank, std::string& error) {
     int width = paper ? page.width * escpPaperScaleX : page.width;
     int height = paper ? page.height * escpPaperScaleY : page.height;
-    return pngWriteIndexed(path, picture.data(), width, height, false, error);
+    if (!escpPageBlank(page)) {
+        std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
+        return pngWriteIndexed(path, picture.data(), width, height, false, error);
+    }
+    if (blank.png.empty() || blank.width != width || blank.height != height) {
+        std::vector<uint8_t> picture(size_t(width) * size_t(height), 15);
+        blank.width = width;
+        blank.height = height;
+        if (!pngEncodeIndexed(picture.data(), width, height, false, blank.png, error)) {
+            error = shownPath(path) + ": " + error;
+            return false;
+        }
+    }
+    if (writeFileWhole(path, blank.png, error)) return true;
+    error = shownPath(path) + ": " + error;
+    return false;
 }
 
 // A blank strip is one 11-inch form, not a picture one row high.
@@ -109,11 +129,12 @@ int render(const Options& options) {
     EscpPdf pdf;
     bool ok = stream.readError == 0 && (!options.pdf || escpPdfOpen(pdf, options.output, paper, error));
     EscpPage page;
+    BlankPicture blank;
     while (ok && stream.readError == 0 && escpNextPage(stream, page)) {
         if (paper.strip && stream.dots == 0) blankStripForm(page);
         if (options.pdf) ok = escpPdfAddPage(pdf, page, options.paper, error);
         else ok = writePicture(paper.strip ? options.output : sheetFileName(options.output, page.number), page,
-                               options.paper, error);
+                               options.paper, blank, error);
     }
     int readError = stream.readError;
     // A document cut short is never given its name: an old one stays as it was.
