@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/ending_signals.h"
+#include "pc/core/ending_signals.h"
 #include "printer/hints.h"
 #include "printer/volmark.h"
 

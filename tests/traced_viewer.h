@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/graphics.h"
-#include "pc/pc.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/pc.h"
 #include "tests/test_support.h"
 #include "viewer/shell/program.h"
 #include "viewer/shell/viewer.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/font8x8.h"
+#include "pc/core/font8x8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 #include "tools/escp_page.h"
 
 struct EscpPdf {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/file_policy.h"
-#include "pc/png.h"
+#include "pc/core/file_policy.h"
+#include "pc/core/png.h"
 #include "tools/escp_page.h"
 #include "tools/escp_pdf.h"
 

@@ -1,5 +1,5 @@
 // The recorder's entries for the web build, which has no giflib: nothing is recorded there.
-#include "pc/recorder.h"
+#include "pc/core/recorder.h"
 
 bool recorderStart(Pc&, const std::string& path, RecordStart, std::string& error) {
     error = "cannot record to " + path + ": the web build writes no GIF files";

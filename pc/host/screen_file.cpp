@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/file_policy.h"
-#include "pc/png.h"
+#include "pc/core/file_policy.h"
+#include "pc/core/png.h"
 
 constexpr int lastNumber = 9999;
 

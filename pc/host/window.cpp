@@ -21,7 +21,7 @@
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
-#include "pc/png.h"
+#include "pc/core/png.h"
 
 namespace {
 

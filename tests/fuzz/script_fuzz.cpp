@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/pc.h"
-#include "pc/recorder.h"
+#include "pc/machine/pc.h"
+#include "pc/core/recorder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cstdlib>
 
-#include "pc/graphics.h"
+#include "pc/machine/graphics.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"

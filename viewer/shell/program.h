@@ -2,7 +2,7 @@
 // Start-up, main loop and shutdown of the viewer, and its two ways of giving up.
 #include <string>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 #include "viewer/shell/viewer.h"
 
 // The whole program, on object.xxx of the current directory or the named model file;

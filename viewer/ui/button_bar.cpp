@@ -1,6 +1,6 @@
 #include "viewer/ui/button_bar.h"
 
-#include "pc/graphics.h"
+#include "pc/machine/graphics.h"
 #include "viewer/ui/commands.h"
 #include "viewer/ui/screen_layout.h"
 

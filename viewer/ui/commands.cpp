@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
+#include "pc/machine/graphics.h"
+#include "pc/core/keyboard.h"
 #include "viewer/view/hidden_line.h"
 #include "viewer/view/trig_tables.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pc/adapters.h"
-#include "pc/graphics.h"
+#include "pc/core/adapters.h"
+#include "pc/machine/graphics.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"
 #include "viewer/ui/screen_layout.h"

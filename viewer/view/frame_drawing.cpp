@@ -3,7 +3,7 @@
 #include <cassert>
 #include <utility>
 
-#include "pc/graphics.h"
+#include "pc/machine/graphics.h"
 #include "viewer/view/fixed_point.h"
 #include "viewer/view/projection.h"
 

@@ -2,7 +2,7 @@
 // The screen that the viewer draws on and reads its input from.
 #include <cstdint>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 
 struct Screen {
     Pc* pc = nullptr;

@@ -1,0 +1,45 @@
+#pragma once
+// The emulated PC: one record per device, created at start and ended at exit.
+#include <cstdint>
+
+#include "pc/machine/console.h"
+#include "pc/core/display_memory.h"
+#include "pc/host/host.h"
+#include "pc/core/keyboard.h"
+#include "pc/machine/mouse_driver.h"
+#include "pc/core/recorder.h"
+#include "pc/core/script.h"
+#include "pc/core/settings.h"
+#include "pc/core/terminal.h"
+#include "pc/core/trace.h"
+
+enum class ProgramKind : uint8_t {
+    viewer,   // keyboard from the window while graphics mode is on; a mouse unless PC_MOUSE=0
+    printer,  // keyboard always from the console or the script; no mouse
+    tool,     // no keyboard at all
+};
+
+struct Pc {
+    const char* programName = "";
+    ProgramKind kind = ProgramKind::viewer;
+    Settings settings;
+    Trace trace;
+    Keyboard keyboard;
+    Mouse mouse;
+    Script script;
+    Terminal terminal;
+    Console console;
+    DisplayMemory display;
+    Host host{.display = &display};
+    Recorder recorder;
+    uint64_t virtualMilliseconds = 0;  // time under a script
+};
+
+// Reads the settings (a bad one: one line on standard error, status 2), opens the trace,
+// loads the script and maps display memory.
+void pcStart(Pc& pc, const char* programName, ProgramKind kind);
+// Ends the run with the status: the terminal given back, the trace completed, the window
+// closed and display memory let go.
+[[noreturn]] void pcExit(Pc& pc, int status);
+// Writes a line "PROGRAM: message" on standard error and ends with the status.
+[[noreturn]] void pcFail(Pc& pc, int status, const char* message);
