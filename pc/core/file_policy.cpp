@@ -459,6 +459,8 @@ bool amongDevices(const std::string& path) {
     return system && system == &systemFolders[0];
 }
 
+bool amongSystemFiles(const std::string& path) { return systemFolderOf(path) != nullptr; }
+
 bool canCreateAt(const std::string& path) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;

@@ -71,6 +71,9 @@ bool writeFileWhole(const std::string& path, std::string_view bytes, std::string
 // under it (shared memory in /dev/shm excepted): no file is ever made there.
 bool amongDevices(const std::string& path);
 
+// True when that directory is /dev (but /dev/shm), /proc or /sys, or lies under one of them.
+bool amongSystemFiles(const std::string& path);
+
 // A path that is not there at all (not even as a dangling link), whose directory may be
 // written and is not among the system's files.
 bool canCreateAt(const std::string& path);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pc/core/adapters.h"
+#include "pc/core/display_memory.h"
 
 extern char** environ;
 
@@ -97,7 +98,8 @@ std::string defaultDisplayPath(const Environment& env) {
     // A relative XDG_RUNTIME_DIR is ignored, as the XDG rules say.
     const char* runtime = lookup(env, "XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/pc-display";
-    return "/tmp/pc-display-" + std::to_string(getuid());
+    const char* temporary = lookup(env, "TMPDIR");
+    return displayFallbackFolder(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/pc-display";
 }
 
 SettingsResult failure(std::string error) {

@@ -41,7 +41,7 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     const bool opened = hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
                                           : displayOpenPrivate(pc.display, error);
     if (!opened)
-        pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
+        pcFail(pc, 2, ("the display memory PC_DISPLAY=\"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
     if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display))
         std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",
                      programName, shownPath(pc.settings.displayPath).c_str());

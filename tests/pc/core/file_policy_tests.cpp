@@ -690,7 +690,7 @@ TEST(DisplayFilePolicy, AFileWithoutTheHeaderIsNeverRemoved) {
     writeFile(dir + "/object.xxx", readFile(cubeModel));
     RunResult run = runProgram(MORVEX_BIN, {}, dir, {{"PC_VIDEO", "none"}, {"PC_DISPLAY", dir + "/text"}});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "morvex: the display memory \"" + dir +
+    EXPECT_EQ(run.err, "morvex: the display memory PC_DISPLAY=\"" + dir +
                            "/text\" is not a display memory file (it does not start with PCDISPLY); it is left as "
                            "it is: name another path with PC_DISPLAY\n");
     EXPECT_EQ(readFile(dir + "/text"), precious);
@@ -779,12 +779,89 @@ TEST(DisplayFilePolicy, AnotherUsersFileAtTheDefaultPathIsNamedAsSuch) {
 }
 
 TEST(DisplayFilePolicy, ARelativeRuntimeDirectoryIsIgnored) {
-    SettingsResult relative = parseSettings({{"XDG_RUNTIME_DIR", "run"}});
+    const std::string temporary = makeTempDir("display-tmp");
+    SettingsResult relative = parseSettings({{"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", temporary}});
     ASSERT_TRUE(relative.ok) << relative.error;
-    EXPECT_EQ(relative.settings.displayPath, "/tmp/pc-display-" + std::to_string(getuid()));
+    EXPECT_EQ(relative.settings.displayPath.rfind(temporary + "/pc-", 0), 0u) << relative.settings.displayPath;
     SettingsResult absolute = parseSettings({{"XDG_RUNTIME_DIR", "/run/user/7"}});
     ASSERT_TRUE(absolute.ok) << absolute.error;
     EXPECT_EQ(absolute.settings.displayPath, "/run/user/7/pc-display");
+}
+
+// Without XDG_RUNTIME_DIR the display file is in a private folder of the user's own; what
+// another user made first in the temporary folder (the old fixed name, folders of the form,
+// a link to the user's own folder) stops nothing, and every program takes the same folder.
+TEST(DisplayFilePolicy, ASquattedFallbackStopsNoProgram) {
+    if (!isRoot()) GTEST_SKIP() << "needs root to make files of another user";
+    const std::string temporary = makeTempDir("display-squat");
+    ASSERT_EQ(chmod(temporary.c_str(), 01777), 0);
+    const std::string uid = std::to_string(geteuid());
+    const std::string squatted = temporary + "/pc-" + uid + "-aaaaaa";
+    ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+    writeFile(squatted + "/pc-display", std::string(displayFileBytes, '\0'));
+    writeFile(temporary + "/pc-display-" + uid, precious);
+    for (const std::string& theirs : {squatted, squatted + "/pc-display", temporary + "/pc-display-" + uid})
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(squatted.c_str(), 0777), 0);
+    const std::string opened = temporary + "/pc-" + uid + "-000000";  // ours, but open to all: not used
+    ASSERT_EQ(mkdir(opened.c_str(), 0755), 0);
+    const std::string mine = makeTempDir("display-squat-mine");
+    ASSERT_EQ(symlink(mine.c_str(), (temporary + "/pc-" + uid + "-AAAAAA").c_str()), 0);
+
+    const std::string dir = makeTempDir("display-squat-run");
+    writeFile(dir + "/object.xxx", readFile(cubeModel));
+    writeFile(dir + "/s.txt", "key Enter\nkey Esc\n");
+    Env env = {{"PC_VIDEO", "none"}, {"PC_SCRIPT", "s.txt"}, {"TMPDIR", temporary}, {"XDG_RUNTIME_DIR", ""},
+               {"PC_DISPLAY", ""}};
+    RunResult viewer = runProgram(MORVEX_BIN, {}, dir, env);
+    EXPECT_EQ(viewer.status, 0) << viewer.err;
+    RunResult tool = runProgram(pcDisplay, {"save", dir + "/shot.png"}, dir, env);
+    EXPECT_EQ(tool.status, 0) << tool.err;
+
+    std::vector<std::string> ours;
+    for (const auto& entry : fs::directory_iterator(temporary)) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+            entry.path() != opened)
+            ours.push_back(entry.path());
+    }
+    ASSERT_EQ(ours.size(), 1u) << "one folder for every program";
+    struct stat folder;
+    ASSERT_EQ(stat(ours[0].c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::exists(ours[0] + "/pc-display"));
+    EXPECT_EQ(readFile(temporary + "/pc-display-" + uid), precious);
+    EXPECT_EQ(readFile(squatted + "/pc-display"), std::string(displayFileBytes, '\0'));
+    EXPECT_TRUE(fs::is_empty(mine));
+    EXPECT_TRUE(fs::is_empty(opened));
+}
+
+// A device or a file of the system's named by PC_DISPLAY is refused before it is opened, and
+// the refusal names the setting; a file whose mode was changed while in use says so.
+TEST(DisplayFilePolicy, WhatIsNotADisplayFileIsJudgedBeforeItIsOpened) {
+    std::string dir = makeTempDir("display-judged");
+    writeFile(dir + "/object.xxx", readFile(cubeModel));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/null", "is not a regular file"},
+        {"/dev/tty", "is not a regular file"},  // opening it would need a terminal
+        {"/proc/self/comm", "lies among the system's files"},
+    };
+    for (const auto& [path, reason] : cases) {
+        RunResult run = runProgram(MORVEX_BIN, {}, dir, {{"PC_VIDEO", "none"}, {"PC_DISPLAY", path}});
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.err.rfind("morvex: the display memory PC_DISPLAY=\"" + path + "\" " + reason, 0), 0u) << run.err;
+    }
+
+    std::string path = dir + "/display";
+    DisplayMemory user;
+    std::string error;
+    ASSERT_TRUE(displayOpen(user, path, error)) << error;
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    RunResult refused = runProgram(pcDisplay, {"save", dir + "/out.png"}, dir, machineIn(dir));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("is in use by another program, and it needs replacing (its mode was changed to 0644"),
+              std::string::npos) << refused.err;
+    displayClose(user);
 }
 
 TEST(DisplayFilePolicy, ASecondViewerIsToldOnceOthersSayNothing) {

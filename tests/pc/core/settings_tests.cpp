@@ -67,13 +67,18 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(s.lpt1Faults[1].unit, 10u);
     EXPECT_EQ(s.lpt1Faults[1].dosError, 25);
 
-    SettingsResult plain = parseSettings({{"PC_ADAPTER", ""}});  // empty is unset
+    const std::string temporary = makeTempDir("settings-tmp");
+    SettingsResult plain = parseSettings({{"PC_ADAPTER", ""}, {"TMPDIR", temporary}});  // empty is unset
     ASSERT_TRUE(plain.ok);
     EXPECT_EQ(plain.settings.adapter, Adapter::vga);
     EXPECT_EQ(plain.settings.video, VideoOut::window);
     EXPECT_TRUE(plain.settings.mouseInstalled);
     EXPECT_EQ(plain.settings.lpt1Path, "/dev/lp0");
-    EXPECT_EQ(plain.settings.displayPath, "/tmp/pc-display-" + std::to_string(getuid()));
+    // Without a runtime folder: in a private folder of the user's own in the temporary folder.
+    const std::string folder = std::filesystem::path(plain.settings.displayPath).parent_path();
+    EXPECT_EQ(std::filesystem::path(plain.settings.displayPath).filename(), "pc-display");
+    EXPECT_EQ(folder.rfind(temporary + "/pc-" + std::to_string(geteuid()) + "-", 0), 0u) << folder;
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST(Settings, AdapterScreens) {
