@@ -12,6 +12,8 @@ let run = null;            // the running instance of the program
 let current = null;        // what it shows: {name, text, adapter, own}
 let ownModel = null;       // {name, text} of a file the person gave
 const ownChoice = ':yours';  // its entry in the model list: no example's name, whatever the file's
+const modelFolder = '/model';  // where a run finds its model, in its own file system
+const largestFile = 2 ** 31 - 1;  // what the browser reads into one buffer
 
 // A line of the program's text screen; its "clear the screen" sequence clears the messages.
 function say(text) {
@@ -64,7 +66,10 @@ async function start(name, text, adapter, own = false) {
     saveScreen: () => saveScreen(canvas),  // no terminal: a text-mode key wait reads the end of input, as Esc
     arguments: own ? [fileName] : [],
     preRun: [(module) => {
-      module.FS.writeFile('/' + fileName, text);
+      // A folder of the run's own, so a file called dev or tmp meets none of the file system's.
+      module.FS.mkdir(modelFolder);
+      module.FS.chdir(modelFolder);
+      module.FS.writeFile(fileName, text);
       module.ENV.PC_ADAPTER = adapter;
     }],
     onExit: (status) => {
@@ -103,7 +108,17 @@ async function startExample(name, adapter) {
 }
 
 async function startOwn(file) {
-  const text = new Uint8Array(await file.arrayBuffer());
+  if (file.size > largestFile) {
+    tell(`${file.name} is too large to read here (${(file.size / 2 ** 30).toFixed(1)} GB; the page reads files of up to 2 GB)`);
+    return;
+  }
+  let text;
+  try {
+    text = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    tell(`cannot read ${file.name}: ${error.message || error}`);
+    return;
+  }
   ownModel = {name: file.name, text};
   let option = modelChoice.querySelector('option[data-own]');
   if (!option) {
