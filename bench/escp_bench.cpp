@@ -1,13 +1,13 @@
-// What escp-render spends on sheets: a 1 KB capture of form feeds is 999 blank sheets (the
-// dot at its end keeps them), rendered to one PDF as the grid and as the paper, and a capture
-// of dense graphics for comparison. Each iteration renders the whole capture.
+// What printing a capture into files spends on sheets: a 1 KB capture of form feeds is 999
+// blank sheets (the dot at its end keeps them), printed to one PDF as the grid and as the
+// paper and to 999 PNG files; a capture of ten sheets of dense graphics for comparison.
+// Each iteration prints the whole capture.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/scratch_dir.h"
-#include "tools/escp_page.h"
-#include "tools/escp_pdf.h"
+#include "paper/print.h"
 
 namespace {
 
@@ -23,39 +23,29 @@ std::string denseGraphics() {
     return capture;
 }
 
-void renderToPdf(benchmark::State& state, const std::string& capture, bool paper) {
-    const std::string path = benchScratchDir("escp-bench") + "/out.pdf";
-    const EscpPaper& sheet = *escpFindSheet("letter");
+void printInto(benchmark::State& state, const std::string& capture, const char* output, bool paperLook) {
+    PrintTarget target{.path = benchScratchDir("escp-bench") + "/" + output, .sheet = escpFindSheet("letter"),
+                       .paperLook = paperLook};
     int pages = 0;
     for (auto _ : state) {
-        EscpStream stream;
-        escpStartBytes(stream, reinterpret_cast<const uint8_t*>(capture.data()), capture.size(), sheet);
-        EscpPdf pdf;
-        std::string error;
-        if (!escpPdfOpen(pdf, path, sheet, error)) {
-            state.SkipWithError(error.c_str());
+        PrintOutcome outcome = printCaptureBytes(reinterpret_cast<const uint8_t*>(capture.data()), capture.size(), target);
+        if (!outcome.ok) {
+            state.SkipWithError(outcome.error.c_str());
             return;
         }
-        EscpPage page;
-        pages = 0;
-        while (escpNextPage(stream, page)) {
-            if (!escpPdfAddPage(pdf, page, paper, error)) break;
-            ++pages;
-        }
-        if (!escpPdfClose(pdf, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        pages = outcome.pages;
     }
     state.counters["sheets"] = pages;
 }
 
-void blankSheetsToPdf(benchmark::State& state) { renderToPdf(state, formFeeds(), false); }
-void blankSheetsToPaperPdf(benchmark::State& state) { renderToPdf(state, formFeeds(), true); }
-void denseSheetsToPdf(benchmark::State& state) { renderToPdf(state, denseGraphics(), false); }
+void blankSheetsToPdf(benchmark::State& state) { printInto(state, formFeeds(), "blank.pdf", false); }
+void blankSheetsToPaperPdf(benchmark::State& state) { printInto(state, formFeeds(), "blank-paper.pdf", true); }
+void blankSheetsToPngs(benchmark::State& state) { printInto(state, formFeeds(), "blank.png", false); }
+void denseSheetsToPdf(benchmark::State& state) { printInto(state, denseGraphics(), "dense.pdf", false); }
 
 }  // namespace
 
 BENCHMARK(blankSheetsToPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(blankSheetsToPaperPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(blankSheetsToPngs)->Unit(benchmark::kMillisecond);
 BENCHMARK(denseSheetsToPdf)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 
 #include "pc/machine/console.h"
 #include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
 #include "pc/machine/pc.h"
 
 namespace {

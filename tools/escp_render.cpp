@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "paper/print.h"
 #include "pc/core/file_policy.h"
-#include "pc/core/png.h"
-#include "tools/escp_page.h"
-#include "tools/escp_pdf.h"
 
 namespace {
 
@@ -39,7 +37,6 @@ constexpr const char* usage =
 struct Options {
     bool paper = false;
     const EscpPaper* sheet = nullptr;  // nullptr: the strip
-    bool pdf = false;
     std::string capture, output;
 };
 
@@ -48,65 +45,16 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-bool endsWith(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
-
-// OUTPUT.png becomes OUTPUT-N.png for sheet N; a name without .png gets -N at its end.
-std::string sheetFileName(const std::string& output, int number) {
-    bool png = endsWith(output, ".png");
-    std::string stem = png ? output.substr(0, output.size() - 4) : output;
-    return stem + "-" + std::to_string(number) + (png ? output.substr(output.size() - 4) : "");
-}
-
-void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, bool strip) {
-    if (stream.cutShort)
+void reportWhatIsNotShown(const std::string& capture, const EscpReport& report, bool strip) {
+    if (report.cutShort)
         std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %llu); the page shows what it holds\n",
-                     shownPath(capture).c_str(), stream.cutShortCommand.c_str(), static_cast<unsigned long long>(stream.cutShortAt));
-    if (stream.dotsOffPage)
+                     shownPath(capture).c_str(), report.cutShortCommand.c_str(), static_cast<unsigned long long>(report.cutShortAt));
+    if (report.dotsOffPage)
         std::fprintf(stderr, "escp-render: %s: %llu dots fall beyond the 8-inch print line or %s and are not shown\n",
-                     shownPath(capture).c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
+                     shownPath(capture).c_str(), static_cast<unsigned long long>(report.dotsOffPage),
                      strip ? "45 inches of paper" : "a cut sheet's edge or the 1000th sheet");
-    if (stream.dots == 0)
+    if (report.dots == 0)
         std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
-}
-
-// A blank sheet's PNG, made once: every blank sheet of a run is the same picture.
-struct BlankPicture {
-    int width = 0, height = 0;
-    std::string png;
-};
-
-// One PNG of the page, as the grid or as the paper.
-bool writePicture(const std::string& path, const EscpPage& page, bool paper, BlankPicture& blank, std::string& error) {
-    int width = paper ? page.width * escpPaperScaleX : page.width;
-    int height = paper ? page.height * escpPaperScaleY : page.height;
-    if (!escpPageBlank(page)) {
-        std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
-        return pngWriteIndexed(path, picture.data(), width, height, false, error);
-    }
-    if (blank.png.empty() || blank.width != width || blank.height != height) {
-        std::vector<uint8_t> picture(size_t(width) * size_t(height), 15);
-        blank.width = width;
-        blank.height = height;
-        if (!pngEncodeIndexed(picture.data(), width, height, false, blank.png, error)) {
-            error = shownPath(path) + ": " + error;
-            return false;
-        }
-    }
-    if (writeFileWhole(path, blank.png, error)) return true;
-    error = shownPath(path) + ": " + error;
-    return false;
-}
-
-// A blank strip is one 11-inch form, not a picture one row high.
-void blankStripForm(EscpPage& page) {
-    page.height = 11 * escpRowsPerInch;
-    page.cells.assign(size_t(page.width) * page.height, 0);
 }
 
 int render(const Options& options) {
@@ -121,35 +69,19 @@ int render(const Options& options) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(), std::strerror(errno));
         return 1;
     }
-    const EscpPaper& paper = options.sheet ? *options.sheet : escpStrip;
-    EscpStream stream;
-    escpStartFile(stream, input, paper);
-
-    std::string error;
-    EscpPdf pdf;
-    bool ok = stream.readError == 0 && (!options.pdf || escpPdfOpen(pdf, options.output, paper, error));
-    EscpPage page;
-    BlankPicture blank;
-    while (ok && stream.readError == 0 && escpNextPage(stream, page)) {
-        if (paper.strip && stream.dots == 0) blankStripForm(page);
-        if (options.pdf) ok = escpPdfAddPage(pdf, page, options.paper, error);
-        else ok = writePicture(paper.strip ? options.output : sheetFileName(options.output, page.number), page,
-                               options.paper, blank, error);
-    }
-    int readError = stream.readError;
-    // A document cut short is never given its name: an old one stays as it was.
-    if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error, readError || !ok) && ok;
+    PrintTarget target{.path = options.output, .sheet = options.sheet, .paperLook = options.paper};
+    PrintOutcome outcome = printCaptureFile(input, target);
     if (input != stdin) std::fclose(input);
-    if (readError) {
+    if (outcome.readError) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
-                     std::strerror(readError));
+                     std::strerror(outcome.readError));
         return 1;
     }
-    if (!ok) {
-        std::fprintf(stderr, "escp-render: %s\n", error.c_str());
+    if (!outcome.ok) {
+        std::fprintf(stderr, "escp-render: %s\n", outcome.error.c_str());
         return 1;
     }
-    reportWhatIsNotShown(options.capture, stream, paper.strip);
+    reportWhatIsNotShown(options.capture, outcome.report, printTargetPaper(target).strip);
     return 0;
 }
 
@@ -184,8 +116,6 @@ int runEscpRender(int argc, char** argv) {
     if (files.size() != 2) return usageError("expected a capture file and an output PNG or PDF");
     options.capture = files[0];
     options.output = files[1];
-    options.pdf = endsWith(options.output, ".pdf");
-    if (options.pdf && !options.sheet) options.sheet = escpFindSheet("letter");
     return render(options);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "pc/core/bgi.h"
 #include "pc/core/display_memory.h"
-#include "pc/machine/graphics.h"
 
 namespace {
 
@@ -41,4 +41,11 @@ const char* adapterDisplayName(int driver) {
     for (const AdapterInfo& entry : adapterTable)
         if (entry.driver == driver && entry.adapter != Adapter::none) return entry.displayName;
     return "";
+}
+
+const char* adapterName(Adapter adapter) { return adapterInfo(adapter).name; }
+
+void adapterScreenMax(Adapter adapter, int& maxX, int& maxY) {
+    maxX = adapterInfo(adapter).maxX;
+    maxY = adapterInfo(adapter).maxY;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The display adapters the machine can have: one table that the settings, the graphics
-// layer, the video BIOS and the viewer's title read.
+// layer, the video BIOS, the viewer's title and the printer's hints read.
 #include <cstdint>
 
-#include "pc/core/settings.h"
+enum class Adapter : uint8_t { vga, mcga, ega, ega64, egamono, cga, herc, ibm8514, att400, pc3270, none };
 
 struct AdapterInfo {
     Adapter adapter;
@@ -22,3 +22,7 @@ const AdapterInfo& adapterInfo(Adapter adapter);
 const AdapterInfo* adapterNamed(const char* name);
 // The viewer's name of the adapter that detection numbers `driver`: "Detect" for 0, "" for none.
 const char* adapterDisplayName(int driver);
+// The adapter's name as PC_ADAPTER spells it.
+const char* adapterName(Adapter adapter);
+// The largest pixel coordinates of the adapter's graphics screen (640x480 when it has none of its own).
+void adapterScreenMax(Adapter adapter, int& maxX, int& maxY);

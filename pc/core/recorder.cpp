@@ -11,9 +11,7 @@
 
 #include "pc/core/display_memory.h"
 #include "pc/core/file_policy.h"
-#include "pc/machine/pc.h"
 #include "pc/core/png.h"
-#include "pc/core/settings.h"
 
 // The file always ends in the GIF trailer. A new frame is written behind the trailer first,
 // then its first byte replaces the trailer, so the file is a complete GIF at every moment:
@@ -59,8 +57,8 @@ struct Recording {
 
 namespace {
 
-uint64_t now(const Recording& recording, const Pc& pc) {
-    return recording.virtualTime ? pc.virtualMilliseconds : realMilliseconds();
+uint64_t now(const Recording& recording, const RecordingSource& source) {
+    return recording.virtualTime ? source.virtualMilliseconds : realMilliseconds();
 }
 
 int collectEncoded(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -264,26 +262,27 @@ void takeFrame(Recording& recording, const DisplayMemory& display, uint64_t star
 }
 
 // A picture not taken yet becomes a frame now, as soon after the last one as frames may follow.
-void takeWaitingPicture(Recording& recording, const Pc& pc) {
-    if (displayGeneration(pc.display) == recording.lastGeneration && !recording.changeWaiting) return;
-    recording.lastGeneration = displayGeneration(pc.display);
+void takeWaitingPicture(Recording& recording, const RecordingSource& source) {
+    if (displayGeneration(source.display) == recording.lastGeneration && !recording.changeWaiting) return;
+    recording.lastGeneration = displayGeneration(source.display);
     const uint64_t soonest = recording.anyFrame ? recording.lastStart + shortestFrameMilliseconds : 0;
-    takeFrame(recording, pc.display, std::max(now(recording, pc), soonest));
+    takeFrame(recording, source.display, std::max(now(recording, source), soonest));
 }
 
-void endRecording(Pc& pc) {
-    Recording* recording = pc.recorder.recording;
+void endRecording(Recorder& recorder) {
+    Recording* recording = recorder.recording;
     if (recording->gif) EGifCloseFile(recording->gif, nullptr);  // its own trailer goes nowhere: the file has one
     if (recording->fd >= 0) close(recording->fd);
     delete recording;
-    pc.recorder.recording = nullptr;
+    recorder.recording = nullptr;
 }
 
 }  // namespace
 
-bool recorderStart(Pc& pc, const std::string& path, RecordStart start, std::string& error) {
+bool recorderStart(Recorder& recorder, const RecordingSource& source, const std::string& path, RecordStart start,
+                   std::string& error) {
     std::string ignored;
-    recorderStop(pc, ignored);
+    recorderStop(recorder, source, ignored);
     // A regular file only: an existing one replaced, a new one made exclusively, no link followed.
     WriteOpening opening = openForWriting(path, WriteRules{});
     if (opening.fd < 0) {
@@ -294,58 +293,57 @@ bool recorderStart(Pc& pc, const std::string& path, RecordStart start, std::stri
     auto* recording = new Recording;
     recording->fd = fd;
     recording->path = path;
-    recording->virtualTime = pc.script.active;
-    pc.recorder.recording = recording;
+    recording->virtualTime = source.scriptTime;
+    recorder.recording = recording;
     // Until a graphics mode gives the size, the header has that of the adapter's graphics screen.
-    int maxX = 639, maxY = 479;
-    adapterScreenMax(pc.settings.adapter, maxX, maxY);
-    if (graphicsShown(pc.display)) {
-        maxX = displayWidth(pc.display) - 1;
-        maxY = displayHeight(pc.display) - 1;
+    int width = source.screenWidth, height = source.screenHeight;
+    if (graphicsShown(source.display)) {
+        width = displayWidth(source.display);
+        height = displayHeight(source.display);
     }
-    if (!writeHeader(*recording, maxX + 1, maxY + 1)) {
+    if (!writeHeader(*recording, width, height)) {
         error = recording->failure;
-        endRecording(pc);
+        endRecording(recorder);
         return false;
     }
-    recording->lastGeneration = displayGeneration(pc.display);
-    if (start == RecordStart::fromNow) takeFrame(*recording, pc.display, now(*recording, pc));
+    recording->lastGeneration = displayGeneration(source.display);
+    if (start == RecordStart::fromNow) takeFrame(*recording, source.display, now(*recording, source));
     return true;
 }
 
-void recorderWait(Pc& pc, int waitMilliseconds) {
-    Recording* recording = pc.recorder.recording;
+void recorderWait(Recorder& recorder, const RecordingSource& source, int waitMilliseconds) {
+    Recording* recording = recorder.recording;
     if (!recording) return;
-    const uint32_t generation = displayGeneration(pc.display);
+    const uint32_t generation = displayGeneration(source.display);
     if (generation == recording->lastGeneration && !recording->changeWaiting) return;
     recording->lastGeneration = generation;
-    const uint64_t time = now(*recording, pc);
+    const uint64_t time = now(*recording, source);
     const uint64_t soonest = recording->anyFrame ? recording->lastStart + shortestFrameMilliseconds : 0;
     if (time >= soonest) {
-        takeFrame(*recording, pc.display, time);
+        takeFrame(*recording, source.display, time);
     } else if (!recording->virtualTime && (waitMilliseconds < 0 || uint64_t(waitMilliseconds) >= soonest - time)) {
-        takeFrame(*recording, pc.display, soonest);  // the picture stays through this wait: it is a frame
+        takeFrame(*recording, source.display, soonest);  // the picture stays through this wait: it is a frame
     } else {
         recording->changeWaiting = true;
     }
 }
 
-bool recorderStop(Pc& pc, std::string& error) {
-    Recording* recording = pc.recorder.recording;
+bool recorderStop(Recorder& recorder, const RecordingSource& source, std::string& error) {
+    Recording* recording = recorder.recording;
     if (!recording) return true;
-    takeWaitingPicture(*recording, pc);
-    const uint64_t time = now(*recording, pc);
+    takeWaitingPicture(*recording, source);
+    const uint64_t time = now(*recording, source);
     if (!recording->anyFrame && recording->failure.empty()) takeBlankFrame(*recording, time);
     if (recording->anyFrame && recording->failure.empty())
         patchLastDelay(*recording, std::max(time, recording->lastStart + lastFrameMilliseconds));
     const bool complete = recording->failure.empty();
     if (!complete) error = "the recording \"" + shownPath(recording->path) + "\" could not be written completely: " + recording->failure;
-    endRecording(pc);
+    endRecording(recorder);
     return complete;
 }
 
-void recorderBeforeModeChange(Pc& pc) {
-    if (pc.recorder.recording) takeWaitingPicture(*pc.recorder.recording, pc);
+void recorderBeforeModeChange(Recorder& recorder, const RecordingSource& source) {
+    if (recorder.recording) takeWaitingPicture(*recorder.recording, source);
 }
 
-bool recorderRunning(const Pc& pc) { return pc.recorder.recording != nullptr; }
+bool recorderRunning(const Recorder& recorder) { return recorder.recording != nullptr; }

@@ -9,7 +9,6 @@
 
 #include "pc/core/display_memory.h"
 #include "pc/core/file_policy.h"
-#include "pc/machine/pc.h"
 #include "pc/core/png.h"
 
 namespace {
@@ -149,53 +148,55 @@ bool isMouseLine(const ScriptLine& line) {
 bool isKeyboardLine(const ScriptLine& line) { return line.verb == ScriptVerb::key || line.verb == ScriptVerb::polls; }
 
 // Without a mouse driver the mouse lines count as neutral and do nothing.
-bool isNeutralLine(const Pc& pc, const ScriptLine& line) {
-    return !isKeyboardLine(line) && (!isMouseLine(line) || !pc.mouse.installed);
+bool isNeutralLine(const ScriptDevices& devices, const ScriptLine& line) {
+    return !isKeyboardLine(line) && (!isMouseLine(line) || !devices.mouse.installed);
 }
 
 bool linesLeft(const Script& script) { return script.next < script.lines.size(); }
 
 // The key of a key line counts as unread until the buffer holds nothing more: no line runs while
 // it waits, so that key is always the last one in the buffer.
-void noteKeyRead(Pc& pc) {
-    if (!keyboardWaiting(pc.keyboard)) pc.script.keyLineUnread = false;
+void noteKeyRead(Script& script, const ScriptDevices& devices) {
+    if (!keyboardWaiting(devices.keyboard)) script.keyLineUnread = false;
 }
 
-bool scriptWaits(const Pc& pc) {
-    return pc.script.pollsLeft > 0 || (pc.script.keyLineUnread && keyboardWaiting(pc.keyboard));
+bool scriptWaits(const Script& script, const ScriptDevices& devices) {
+    return script.pollsLeft > 0 || (script.keyLineUnread && keyboardWaiting(devices.keyboard));
 }
 
-void writeSnapshot(Pc& pc, const ScriptLine& line, std::string& stop) {
+void writeSnapshot(const Script& script, const ScriptDevices& devices, const ScriptLine& line, std::string& stop) {
+    const DisplayMemory& display = devices.recording.display;
     std::string error;
-    if (!pc.display.pixels) error = "no display memory";
-    else if (pngWriteIndexed(line.file, pc.display.pixels, displayWidth(pc.display), displayHeight(pc.display),
-                             displayTwoColour(pc.display), error,
-                             screenPixelAspect(displayWidth(pc.display), displayHeight(pc.display))))
+    if (!display.pixels) error = "no display memory";
+    else if (pngWriteIndexed(line.file, display.pixels, displayWidth(display), displayHeight(display),
+                             displayTwoColour(display), error,
+                             screenPixelAspect(displayWidth(display), displayHeight(display))))
         return;
     std::string named = shownPath(line.file) + ": ";  // the writer's reason starts with the path: name it once
     if (error.rfind(named, 0) == 0) error.erase(0, named.size());
-    stop = shownPath(pc.script.path) + ":" + std::to_string(line.lineNumber) + ": cannot write the snapshot \"" +
+    stop = shownPath(script.path) + ":" + std::to_string(line.lineNumber) + ": cannot write the snapshot \"" +
            shownPath(line.file) + "\": " + error;
 }
 
-void runRecordLine(Pc& pc, const ScriptLine& line, std::string& stop) {
+void runRecordLine(const Script& script, const ScriptDevices& devices, const ScriptLine& line, std::string& stop) {
     std::string error;
-    bool done = line.file.empty() ? recorderStop(pc, error) : recorderStart(pc, line.file, RecordStart::fromNow, error);
+    bool done = line.file.empty()
+                    ? recorderStop(devices.recorder, devices.recording, error)
+                    : recorderStart(devices.recorder, devices.recording, line.file, RecordStart::fromNow, error);
     if (done) return;
-    std::string where = shownPath(pc.script.path) + ":" + std::to_string(line.lineNumber) + ": ";
+    std::string where = shownPath(script.path) + ":" + std::to_string(line.lineNumber) + ": ";
     stop = where + (line.file.empty() ? error : "cannot write the recording \"" + shownPath(line.file) + "\": " + error);
 }
 
 // Carries out one line other than polls (whose count the queries handle).
-void runLine(Pc& pc, const ScriptLine& line, std::string& stop) {
-    Script& script = pc.script;
-    Mouse& mouse = pc.mouse;
+void runLine(Script& script, const ScriptDevices& devices, const ScriptLine& line, std::string& stop) {
+    Mouse& mouse = devices.mouse;
     switch (line.verb) {
     case ScriptVerb::key:
-        if (keyboardPut(pc.keyboard, line.key)) script.keyLineUnread = true;
+        if (keyboardPut(devices.keyboard, line.key)) script.keyLineUnread = true;
         break;
     case ScriptVerb::type:
-        keyboardPut(pc.keyboard, line.key);
+        keyboardPut(devices.keyboard, line.key);
         break;
     case ScriptVerb::mouse:
         if (mouse.installed) mouseMoveTo(mouse, line.x, line.y);
@@ -210,13 +211,13 @@ void runLine(Pc& pc, const ScriptLine& line, std::string& stop) {
         }
         break;
     case ScriptVerb::snap:
-        writeSnapshot(pc, line, stop);
+        writeSnapshot(script, devices, line, stop);
         break;
     case ScriptVerb::record:
-        runRecordLine(pc, line, stop);
+        runRecordLine(script, devices, line, stop);
         break;
     case ScriptVerb::close:
-        keyboardPut(pc.keyboard, keyEsc);
+        keyboardPut(devices.keyboard, keyEsc);
         mouse.buttons = 0;
         script.closed = true;
         script.pollsLeft = 0;
@@ -227,10 +228,9 @@ void runLine(Pc& pc, const ScriptLine& line, std::string& stop) {
 }
 
 // Runs the neutral lines at the head; stops at close, which ends the script.
-void runNeutralHead(Pc& pc, std::string& stop) {
-    Script& script = pc.script;
-    while (!script.closed && stop.empty() && linesLeft(script) && isNeutralLine(pc, script.lines[script.next]))
-        runLine(pc, script.lines[script.next++], stop);
+void runNeutralHead(Script& script, const ScriptDevices& devices, std::string& stop) {
+    while (!script.closed && stop.empty() && linesLeft(script) && isNeutralLine(devices, script.lines[script.next]))
+        runLine(script, devices, script.lines[script.next++], stop);
 }
 
 // Both key queries stand between a release and the next press, and between two idle button reads.
@@ -304,13 +304,12 @@ bool scriptLoad(Script& script, const std::string& path, std::string& error) {
     return scriptParse(script, text, path, error);
 }
 
-bool scriptAnswerKeyTest(Pc& pc, std::string& stop) {
-    Script& script = pc.script;
+bool scriptAnswerKeyTest(Script& script, const ScriptDevices& devices, std::string& stop) {
     noteKeyQuery(script);
-    if (keyboardWaiting(pc.keyboard)) return true;
+    if (keyboardWaiting(devices.keyboard)) return true;
     script.keyLineUnread = false;
     if (script.closed) {
-        keyboardHoldEsc(pc.keyboard);  // seen from the next query on
+        keyboardHoldEsc(devices.keyboard);  // seen from the next query on
         return false;
     }
     if (script.pollsLeft > 0) {
@@ -322,13 +321,13 @@ bool scriptAnswerKeyTest(Pc& pc, std::string& stop) {
         return false;
     }
     while (true) {
-        runNeutralHead(pc, stop);
+        runNeutralHead(script, devices, stop);
         if (script.closed || !stop.empty() || !linesLeft(script)) break;
         const ScriptLine& head = script.lines[script.next];
         if (!isKeyboardLine(head)) break;
         ++script.next;
         if (head.verb == ScriptVerb::key) {
-            runLine(pc, head, stop);
+            runLine(script, devices, head, stop);
             break;
         }
         if (head.count > 0) {  // this test is the first of the count
@@ -340,48 +339,46 @@ bool scriptAnswerKeyTest(Pc& pc, std::string& stop) {
     return false;
 }
 
-int scriptAnswerKeyRead(Pc& pc, std::string& stop) {
-    Script& script = pc.script;
+int scriptAnswerKeyRead(Script& script, const ScriptDevices& devices, std::string& stop) {
     int code = -1;
-    if (keyboardWaiting(pc.keyboard)) {
-        code = keyboardRead(pc.keyboard);
+    if (keyboardWaiting(devices.keyboard)) {
+        code = keyboardRead(devices.keyboard);
     } else if (script.closed) {
-        keyboardHoldEsc(pc.keyboard);
-        code = keyboardRead(pc.keyboard);
+        keyboardHoldEsc(devices.keyboard);
+        code = keyboardRead(devices.keyboard);
     } else {
         script.keyLineUnread = false;
         script.pollsLeft = 0;  // a waiting read drops a running count
-        while (!keyboardWaiting(pc.keyboard) && !script.closed && stop.empty()) {
+        while (!keyboardWaiting(devices.keyboard) && !script.closed && stop.empty()) {
             if (!linesLeft(script)) {
                 stop = scriptEnded;
                 break;
             }
             const ScriptLine& line = script.lines[script.next++];
-            if (line.verb != ScriptVerb::polls) runLine(pc, line, stop);  // a count met here is dropped too
+            if (line.verb != ScriptVerb::polls) runLine(script, devices, line, stop);  // a count met here is dropped too
         }
-        if (stop.empty()) code = keyboardWaiting(pc.keyboard) ? keyboardRead(pc.keyboard) : keyEsc.ascii;
+        if (stop.empty()) code = keyboardWaiting(devices.keyboard) ? keyboardRead(devices.keyboard) : keyEsc.ascii;
     }
-    noteKeyRead(pc);
+    noteKeyRead(script, devices);
     noteKeyQuery(script);
     return code;
 }
 
-void scriptAnswerButtonRead(Pc& pc, std::string& stop) {
-    Script& script = pc.script;
-    noteKeyRead(pc);
+void scriptAnswerButtonRead(Script& script, const ScriptDevices& devices, std::string& stop) {
+    noteKeyRead(script, devices);
     bool ranLine = false;
-    if (!script.closed && !scriptWaits(pc)) {
+    if (!script.closed && !scriptWaits(script, devices)) {
         while (!script.closed && stop.empty() && linesLeft(script)) {
             const ScriptLine& head = script.lines[script.next];
-            if (isNeutralLine(pc, head) || head.verb == ScriptVerb::mouse) {
-                runLine(pc, head, stop);
+            if (isNeutralLine(devices, head) || head.verb == ScriptVerb::mouse) {
+                runLine(script, devices, head, stop);
                 ++script.next;
                 ranLine = true;
                 continue;
             }
             bool click = head.verb == ScriptVerb::release || (head.verb == ScriptVerb::press && !script.releaseSinceQuery);
             if (click) {  // at most one press or release a read
-                runLine(pc, head, stop);
+                runLine(script, devices, head, stop);
                 ++script.next;
                 ranLine = true;
             }
@@ -389,7 +386,7 @@ void scriptAnswerButtonRead(Pc& pc, std::string& stop) {
         }
     }
     if (!stop.empty()) return;
-    bool idleDown = !ranLine && pc.mouse.buttons != 0;
+    bool idleDown = !ranLine && devices.mouse.buttons != 0;
     if (idleDown && script.idleButtonDown) {
         stop = scriptEnded;  // the release that the program waits for never comes
         return;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pc/core/keyboard.h"
-
-struct Pc;
+#include "pc/core/mouse.h"
+#include "pc/core/recorder.h"
 
 enum class ScriptVerb : uint8_t { key, type, mouse, press, release, polls, snap, record, close };
 
@@ -40,9 +40,18 @@ bool scriptLoad(Script& script, const std::string& path, std::string& error);
 // The same over a text already in memory; name stands for the file in messages.
 bool scriptParse(Script& script, std::string_view text, const std::string& name, std::string& error);
 
+// What the script's lines act on: the keyboard and the mouse they fill, the recorder that a
+// record line starts and stops, and the display that it and a snap line save.
+struct ScriptDevices {
+    Keyboard& keyboard;
+    Mouse& mouse;
+    Recorder& recorder;
+    RecordingSource recording;
+};
+
 // The three queries the script answers (T, R, B). When the run must end there (rule 6), stop
 // is set to the message, and the answer is to be ignored (a key read then gives -1); the
 // console ends the run.
-bool scriptAnswerKeyTest(Pc& pc, std::string& stop);
-int scriptAnswerKeyRead(Pc& pc, std::string& stop);
-void scriptAnswerButtonRead(Pc& pc, std::string& stop);
+bool scriptAnswerKeyTest(Script& script, const ScriptDevices& devices, std::string& stop);
+int scriptAnswerKeyRead(Script& script, const ScriptDevices& devices, std::string& stop);
+void scriptAnswerButtonRead(Script& script, const ScriptDevices& devices, std::string& stop);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pc/core/adapters.h"
 #include "pc/core/display_memory.h"
 
 extern char** environ;
@@ -109,13 +108,6 @@ SettingsResult failure(std::string error) {
 }
 
 }  // namespace
-
-const char* adapterName(Adapter adapter) { return adapterInfo(adapter).name; }
-
-void adapterScreenMax(Adapter adapter, int& maxX, int& maxY) {
-    maxX = adapterInfo(adapter).maxX;
-    maxY = adapterInfo(adapter).maxY;
-}
 
 SettingsResult parseSettings(const Environment& env) {
     SettingsResult result;

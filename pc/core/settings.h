@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-enum class Adapter : uint8_t { vga, mcga, ega, ega64, egamono, cga, herc, ibm8514, att400, pc3270, none };
+#include "pc/core/adapters.h"
+
 enum class VideoOut : uint8_t { window, none };
 
 struct LptFault {
@@ -39,8 +40,3 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 SettingsResult parseSettings(const Environment& env);
 // The process environment as an Environment.
 Environment processEnvironment();
-
-// The adapter's name as PC_ADAPTER spells it.
-const char* adapterName(Adapter adapter);
-// The largest pixel coordinates of the adapter's graphics screen (640x480 when it has none of its own).
-void adapterScreenMax(Adapter adapter, int& maxX, int& maxY);

@@ -97,11 +97,11 @@ void consoleClear(Pc& pc) {
 
 bool consoleKeyTest(Pc& pc) {
     hostSayWhyNoWindow(pc.host);
-    recorderWait(pc, 0);
+    recorderWait(pc.recorder, recordingSource(pc), 0);
     std::string stop;
     switch (keySource(pc)) {
     case KeySource::script: {
-        const bool waiting = scriptAnswerKeyTest(pc, stop);
+        const bool waiting = scriptAnswerKeyTest(pc.script, scriptDevices(pc), stop);
         endIfStopped(pc, stop);
         return waiting;
     }
@@ -128,14 +128,14 @@ int consoleKeyRead(Pc& pc) {
     std::string stop;
     switch (keySource(pc)) {
     case KeySource::script: {
-        recorderWait(pc, 0);
-        const int code = scriptAnswerKeyRead(pc, stop);
+        recorderWait(pc.recorder, recordingSource(pc), 0);
+        const int code = scriptAnswerKeyRead(pc.script, scriptDevices(pc), stop);
         endIfStopped(pc, stop);
         return code;
     }
     case KeySource::window:
         while (true) {
-            recorderWait(pc, -1);
+            recorderWait(pc.recorder, recordingSource(pc), -1);
             takeWindowInput(pc);
             if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
             waitIdle(pc, KeySource::window);
@@ -144,7 +144,7 @@ int consoleKeyRead(Pc& pc) {
         break;
     }
     if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
-    recorderWait(pc, -1);
+    recorderWait(pc.recorder, recordingSource(pc), -1);
     fflush(stdout);
     Key key{};
     if (!terminalNextKey(pc.terminal, -1, key)) return keyEsc.ascii;  // the end of input reads as Esc
@@ -159,10 +159,10 @@ int consoleKeyReadWhole(Pc& pc) {
 }
 
 void consoleButtonRead(Pc& pc) {
-    recorderWait(pc, 0);
+    recorderWait(pc.recorder, recordingSource(pc), 0);
     if (pc.script.active) {
         std::string stop;
-        scriptAnswerButtonRead(pc, stop);
+        scriptAnswerButtonRead(pc.script, scriptDevices(pc), stop);
         endIfStopped(pc, stop);
         return;
     }
@@ -178,7 +178,7 @@ void consolePointerRead(Pc& pc) {
 
 void consoleDelay(Pc& pc, int milliseconds) {
     traceCall(pc.trace, "delay", {milliseconds});
-    recorderWait(pc, milliseconds);
+    recorderWait(pc.recorder, recordingSource(pc), milliseconds);
     if (milliseconds <= 0) return;
     if (pc.script.active) {
         pc.virtualMilliseconds += static_cast<uint64_t>(milliseconds);
@@ -190,7 +190,7 @@ void consoleDelay(Pc& pc, int milliseconds) {
 }
 
 void consoleWaitSeconds(Pc& pc, int seconds) {
-    recorderWait(pc, seconds > 0 ? seconds * 1000 : 0);
+    recorderWait(pc.recorder, recordingSource(pc), seconds > 0 ? seconds * 1000 : 0);
     if (seconds <= 0) return;
     if (pc.script.active) {
         pc.virtualMilliseconds += static_cast<uint64_t>(seconds) * 1000u;

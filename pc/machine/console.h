@@ -6,15 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-struct Pc;
-
-// Display memory's change count at the previous query of each kind: a program that drew
-// nothing between two queries of a kind, and finds nothing new, is at rest.
-struct Console {
-    uint32_t generationAtKeyTest = 0;
-    uint32_t generationAtButtonRead = 0;
-    bool midLine = false;  // standard output's last text did not end a line
-};
+#include "pc/machine/pc.h"
 
 void consoleWrite(Pc& pc, std::string_view text);  // to standard output
 void consoleClear(Pc& pc);                          // ANSI clear, only on a terminal

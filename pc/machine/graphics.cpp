@@ -189,7 +189,7 @@ void initgraph(int* driver, int* mode, const char*) {
     }
     *driver = entry->driver;
     *mode = entry->driverMode;
-    recorderBeforeModeChange(*context.pc);
+    recorderBeforeModeChange(context.pc->recorder, recordingSource(*context.pc));
     displaySetMode(context.pc->display, entry->graphicsMode);
     context.maxX = entry->maxX;
     context.maxY = entry->maxY;
@@ -344,7 +344,7 @@ void closegraph() {
     traceCall(trace(), "closegraph");
     if (!context.modeOn) return;
     context.modeOn = false;
-    recorderBeforeModeChange(*context.pc);
+    recorderBeforeModeChange(context.pc->recorder, recordingSource(*context.pc));
     displaySetMode(context.pc->display, modeText);
     hostClose(context.pc->host);
 }

@@ -4,21 +4,9 @@
 // Like the library it stands for, its state is the one current graphics context.
 #include <cstdint>
 
+#include "pc/core/bgi.h"
+
 struct Pc;
-
-// Built-in drivers that registerbgidriver can make known.
-enum BgiDriver { CGA_driver, EGAVGA_driver, HERC_driver };
-
-// Driver numbers as detection gives them.
-enum : int {
-    DETECT = 0, CGA = 1, MCGA = 2, EGA = 3, EGA64 = 4, EGAMONO = 5,
-    IBM8514 = 6, HERCMONO = 7, ATT400 = 8, VGA = 9, PC3270 = 10,
-};
-
-// Result codes of graphresult; grNoWindow is this machine's own: the window could not be opened.
-enum : int {
-    grOk = 0, grNotDetected = -2, grFileNotFound = -3, grInvalidMode = -10, grError = -11, grNoWindow = -12,
-};
 
 // Binds the layer to the machine it draws on; called once before any graphics call.
 void graphicsAttach(Pc& pc);

@@ -1,6 +1,6 @@
 #include "pc/machine/mouse_driver.h"
 
-#include "pc/machine/pc.h"
+#include "pc/machine/console.h"
 
 int16_t mouseReset(Pc& pc) {
     int16_t result = 0;
@@ -47,9 +47,4 @@ int16_t mouseY(Pc& pc) {
     }
     traceCall(pc.trace, "mousey", {y});
     return y;
-}
-
-void mouseMoveTo(Mouse& mouse, int x, int y) {
-    mouse.x = static_cast<int16_t>(x < 0 ? 0 : x > mouse.maxX ? mouse.maxX : x);
-    mouse.y = static_cast<int16_t>(y < 0 ? 0 : y > mouse.maxY ? mouse.maxY : y);
 }

@@ -46,7 +46,7 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
         std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",
                      programName, shownPath(pc.settings.displayPath).c_str());
     if (kind != ProgramKind::tool && !pc.settings.recordPath.empty() &&
-        !recorderStart(pc, pc.settings.recordPath, RecordStart::fromNextChange, error))
+        !recorderStart(pc.recorder, recordingSource(pc), pc.settings.recordPath, RecordStart::fromNextChange, error))
         pcFail(pc, 2, ("cannot write the recording \"" + shownPath(pc.settings.recordPath) + "\": " + error).c_str());
     graphicsAttach(pc);
     if (kind != ProgramKind::tool) terminalStart(pc.terminal);
@@ -63,7 +63,7 @@ void pcExit(Pc& pc, int status) {
     hostSayWhyNoWindow(pc.host);
     fflush(stdout);
     std::string recordError;
-    if (!recorderStop(pc, recordError)) fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
+    if (!recorderStop(pc.recorder, recordingSource(pc), recordError)) fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
     if (!traceClose(pc.trace))
         fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
                 shownPath(pc.settings.tracePath).c_str());
@@ -76,3 +76,15 @@ void pcExit(Pc& pc, int status) {
     }
     std::exit(status);
 }
+
+RecordingSource recordingSource(const Pc& pc) {
+    int maxX = 0, maxY = 0;
+    adapterScreenMax(pc.settings.adapter, maxX, maxY);
+    return RecordingSource{.display = pc.display,
+                           .scriptTime = pc.script.active,
+                           .virtualMilliseconds = pc.virtualMilliseconds,
+                           .screenWidth = maxX + 1,
+                           .screenHeight = maxY + 1};
+}
+
+ScriptDevices scriptDevices(Pc& pc) { return ScriptDevices{pc.keyboard, pc.mouse, pc.recorder, recordingSource(pc)}; }

@@ -2,16 +2,24 @@
 // The emulated PC: one record per device, created at start and ended at exit.
 #include <cstdint>
 
-#include "pc/machine/console.h"
 #include "pc/core/display_memory.h"
-#include "pc/host/host.h"
 #include "pc/core/keyboard.h"
-#include "pc/machine/mouse_driver.h"
+#include "pc/core/mouse.h"
 #include "pc/core/recorder.h"
 #include "pc/core/script.h"
 #include "pc/core/settings.h"
 #include "pc/core/terminal.h"
 #include "pc/core/trace.h"
+#include "pc/host/host.h"
+
+// The console's own record (pc/machine/console): display memory's change count at the
+// previous query of each kind. A program that drew nothing between two queries of a kind, and
+// finds nothing new, is at rest.
+struct Console {
+    uint32_t generationAtKeyTest = 0;
+    uint32_t generationAtButtonRead = 0;
+    bool midLine = false;  // standard output's last text did not end a line
+};
 
 enum class ProgramKind : uint8_t {
     viewer,   // keyboard from the window while graphics mode is on; a mouse unless PC_MOUSE=0
@@ -43,3 +51,8 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind);
 [[noreturn]] void pcExit(Pc& pc, int status);
 // Writes a line "PROGRAM: message" on standard error and ends with the status.
 [[noreturn]] void pcFail(Pc& pc, int status, const char* message);
+
+// The display and the clock the recorder records by: under a script its virtual time.
+RecordingSource recordingSource(const Pc& pc);
+// What the script's lines act on.
+ScriptDevices scriptDevices(Pc& pc);

@@ -19,7 +19,7 @@
 #include "pc/core/font8x8.h"
 #include "pc/core/png.h"
 #include "tests/test_support.h"
-#include "tools/escp_page.h"
+#include "paper/escp.h"
 
 namespace {
 

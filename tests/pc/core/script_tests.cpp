@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "pc/machine/console.h"
+#include "pc/machine/mouse_driver.h"
 #include "pc/machine/pc.h"
 #include "tests/scripted_pc.h"
 #include "tests/test_support.h"
@@ -20,10 +22,10 @@ std::string ask(Pc& pc, std::string_view queries) {
     for (char query : queries) {
         if (query == ' ') continue;
         std::string stop, answer;
-        if (query == 'T') answer = scriptAnswerKeyTest(pc, stop) ? "w" : "-";
-        if (query == 'R') answer = std::to_string(scriptAnswerKeyRead(pc, stop));
+        if (query == 'T') answer = scriptAnswerKeyTest(pc.script, scriptDevices(pc), stop) ? "w" : "-";
+        if (query == 'R') answer = std::to_string(scriptAnswerKeyRead(pc.script, scriptDevices(pc), stop));
         if (query == 'B') {
-            scriptAnswerButtonRead(pc, stop);
+            scriptAnswerButtonRead(pc.script, scriptDevices(pc), stop);
             answer = "b" + std::to_string(pc.mouse.buttons);
         }
         if (query == 'P') answer = "@" + std::to_string(pc.mouse.x) + "," + std::to_string(pc.mouse.y);

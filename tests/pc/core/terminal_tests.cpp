@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/machine/console.h"
 #include "pc/machine/pc.h"
 #include "tests/test_support.h"
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "pc/machine/console.h"
+#include "pc/machine/mouse_driver.h"
 #include "pc/machine/pc.h"
 #include "tests/scripted_pc.h"
 #include "tests/test_support.h"

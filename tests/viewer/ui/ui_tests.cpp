@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine/console.h"
 #include "tests/traced_viewer.h"
 #include "tests/viewer_run.h"
 #include "viewer/ui/button_bar.h"
@@ -48,6 +49,9 @@ TEST(KeyTables, EveryListedKeyGivesItsCommandAndOthersNone) {
 
 // ---- commands ---------------------------------------------------------------------------
 
+// The commands that only change the view touch nothing of the machine: one never started will do.
+Pc unstartedPc;
+
 TEST(Commands, EachMotionCommandStepsOneSpeedAndStartsDrawing) {
     struct Step {
         int16_t code;
@@ -62,6 +66,7 @@ TEST(Commands, EachMotionCommandStepsOneSpeedAndStartsDrawing) {
     };
     for (const Step& step : steps) {
         Viewer viewer;
+        viewer.pc = &unstartedPc;
         runViewerCommand(viewer, step.code);
         runViewerCommand(viewer, step.code);
         EXPECT_EQ(viewer.view.*step.speed, 2 * step.delta) << "command " << step.code;
@@ -71,6 +76,7 @@ TEST(Commands, EachMotionCommandStepsOneSpeedAndStartsDrawing) {
 
 TEST(Commands, SpeedsStopAtTheirBounds) {
     Viewer viewer;
+    viewer.pc = &unstartedPc;
     viewer.view.moveX = 32000;
     viewer.view.spinZ = -32000;
     runViewerCommand(viewer, cmdLeft);
@@ -81,6 +87,7 @@ TEST(Commands, SpeedsStopAtTheirBounds) {
 
 TEST(Commands, StopClearsTheSpeedsOnlyAndEndsDrawing) {
     Viewer viewer;
+    viewer.pc = &unstartedPc;
     viewer.view.frameDelay = 40;
     viewer.view.smooth = 1;
     for (int16_t code : {cmdLeft, cmdLeft, cmdLeft}) runViewerCommand(viewer, code);
@@ -97,6 +104,7 @@ TEST(Commands, StopClearsTheSpeedsOnlyAndEndsDrawing) {
 
 TEST(Commands, RedrawFollowsTheSpeedsExceptAfterResetHelpAndHide) {
     Viewer viewer;
+    viewer.pc = &unstartedPc;
     viewer.redraw = 1;
     runViewerCommand(viewer, cmdSmooth);
     EXPECT_EQ(viewer.view.smooth, 1);
@@ -164,7 +172,7 @@ TEST(Commands, HelpPageEndedByAnArrowKeyConsumesItWhole) {
 
 TEST(WaitKeyOrClick, AClickEndsTheWaitAndAKeyThatCameWithItIsTaken) {
     auto machine = startTracedViewer("click-wait", {.script = "mouse 5 5\ntype Right\npress\n"});
-    waitKeyOrClick(machine->viewer->screen);
+    waitKeyOrClick(*machine->pc, machine->viewer->screen);
     EXPECT_EQ(traceSinceMark(*machine), (std::vector<std::string>{"mousebuttons 1"}));
     EXPECT_FALSE(keyboardWaiting(machine->pc->keyboard));
 }
@@ -174,7 +182,7 @@ TEST(WaitKeyOrClick, KeysWaitingBeforeTheWaitAreDropped) {
     Pc& pc = *machine->pc;
     keyboardPut(pc.keyboard, Key{'a', 0x1E});
     keyboardPut(pc.keyboard, Key{0, 81});  // PgDn
-    waitKeyOrClick(machine->viewer->screen);
+    waitKeyOrClick(*machine->pc, machine->viewer->screen);
     EXPECT_EQ(traceSinceMark(*machine), std::vector<std::string>{});  // no mouse: no mouse call
     // a and PgDn were dropped, b ended the wait and was taken: c comes next.
     EXPECT_FALSE(consoleKeyTest(pc));
@@ -200,7 +208,7 @@ TEST(ButtonBar, HitTestOnAVgaScreen) {
     for (const Case& c : cases) {
         mouseMoveTo(machine->pc->mouse, c.x, c.y);
         markTrace(*machine);
-        EXPECT_EQ(buttonAtPointer(machine->viewer->screen), c.code) << c.x << "," << c.y;
+        EXPECT_EQ(buttonAtPointer(*machine->pc, machine->viewer->screen), c.code) << c.x << "," << c.y;
         const std::vector<std::string> trace = traceSinceMark(*machine);
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace[0], "mousey " + std::to_string(c.y));  // y is read first
@@ -212,7 +220,7 @@ TEST(ButtonBar, HitTestOnAVgaScreen) {
 TEST(ButtonBar, FlashCyclesTheOutlineAndRestoresTheDrawingViewport) {
     auto machine = startTracedViewer("flash", {.script = virtualTime});
     mouseMoveTo(machine->pc->mouse, 100, 40);
-    EXPECT_EQ(buttonAtPointer(machine->viewer->screen), 11);
+    EXPECT_EQ(buttonAtPointer(*machine->pc, machine->viewer->screen), 11);
     std::vector<std::string> expected = {"mousey 40", "mousex 100", "mousehide", "setviewport 0 0 639 479 1"};
     for (int colour = 9; colour <= 15; ++colour) {
         expected.push_back("setcolor " + std::to_string(colour));
@@ -226,7 +234,7 @@ TEST(ButtonBar, FlashCyclesTheOutlineAndRestoresTheDrawingViewport) {
     // Without a mouse driver the flash makes no mouse call.
     machine->viewer->screen.mousePresent = 0;
     markTrace(*machine);
-    flashButton(machine->viewer->screen, 9);
+    flashButton(*machine->pc, machine->viewer->screen, 9);
     const std::vector<std::string> trace = traceSinceMark(*machine);
     EXPECT_EQ(trace.front(), "setviewport 0 0 639 479 1");
     EXPECT_EQ(trace[2], "rectangle 576 1 639 21");

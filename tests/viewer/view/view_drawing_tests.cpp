@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/traced_viewer.h"
+#include "viewer/shell/program.h"
 #include "viewer/view/frame_drawing.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST(FrameDrawing, FirstFrameCallsInOrderAndSmoothDrawsAllLightGrey) {
     setMembers(viewer, 5);
     for (int m = 0; m < 5; ++m) setMember(viewer, m, {10, 20, 0}, {static_cast<int16_t>(30 + m), 40, 0});
     buildDrawList(viewer.model, viewer.vertices, viewer.draw);
-    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
+    showFrame(viewer);  // as the main loop shows a frame: the delay and the pointer first
     const std::vector<std::string> expected = {
         "delay 5", "mousehide",
         "setcolor 0", "setcolor 7", "setcolor 8", "line 30 40 10 20",  // end point first
@@ -178,7 +179,7 @@ TEST(FrameDrawing, FirstFrameCallsInOrderAndSmoothDrawsAllLightGrey) {
     viewer.view.smooth = 1;
     viewer.screen.mousePresent = 0;
     markTrace(*machine);
-    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
+    showFrame(viewer);
     const std::vector<std::string> trace = traceSinceMark(*machine);
     EXPECT_EQ(trace.front(), "delay 5");
     EXPECT_EQ(drawnLineColours(trace), std::vector<int>(5, 7));
@@ -264,5 +265,7 @@ TEST(FrameDrawing, NoDrawableMemberLeavesThePictureAlone) {
     buildDrawList(viewer.model, viewer.vertices, viewer.draw);
     markTrace(*machine);
     drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
+    EXPECT_TRUE(traceSinceMark(*machine).empty());  // the view only draws: it waits for nothing
+    showFrame(viewer);
     EXPECT_EQ(traceSinceMark(*machine), (std::vector<std::string>{"delay 0", "mousehide"}));
 }

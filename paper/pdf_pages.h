@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "paper/escp.h"
 #include "pc/core/file_policy.h"
-#include "tools/escp_page.h"
 
 struct EscpPdf {
     cairo_surface_t* surface = nullptr;

@@ -1,4 +1,4 @@
-#include "tools/escp_page.h"
+#include "paper/escp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +6,45 @@
 #include <cstring>
 
 #include "pc/core/font8x8.h"
+
+namespace {
+
+// The head of the printer, in 1/720 inch across from the line's left end and 1/216 inch down
+// from where the stream began.
+struct EscpHead {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t lineSpacing = 216 / 6;
+};
+
+}  // namespace
+
+struct EscpStream {
+    EscpPaper paper = escpStrip;
+    FILE* file = nullptr;           // nullptr: the bytes are all there is
+    std::vector<uint8_t> buffer;    // what was read of the file and not yet used
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    uint64_t offset = 0;            // of bytes[0] in the stream
+    uint64_t commandStart = 0;
+    bool ended = false;             // nothing more to read
+    bool done = false;              // every page handed over or held
+    EscpHead head;
+    // The page being printed: its rows and, on continuous paper, those of the next page's
+    // top that a band across the perforation reaches.
+    int64_t pageTop = 0;            // in rows
+    int pageIndex = 0;
+    std::vector<uint8_t> cells;
+    int rowsWithDots = 0;           // of cells
+    // Pages finished and not handed out yet: blank ones are held back until a page with dots
+    // follows, so a stream that ends with a feed gives no blank page after its print.
+    int blankPagesHeld = 0;
+    bool readyHeld = false;
+    EscpPage ready;
+    int pagesGiven = 0;
+    EscpReport report;
+};
 
 namespace {
 
@@ -80,7 +119,7 @@ bool fill(EscpStream& s, size_t n) {
         size_t got = std::fread(s.buffer.data() + s.size, 1, s.buffer.size() - s.size, s.file);
         s.size += got;
         if (got == 0) {
-            if (std::ferror(s.file)) s.readError = errno ? errno : EIO;
+            if (std::ferror(s.file)) s.report.readError = errno ? errno : EIO;
             s.ended = true;
             break;
         }
@@ -93,9 +132,9 @@ bool more(EscpStream& s) { return s.at < s.size || fill(s, 1); }
 // Stops the stream when fewer than n bytes are left for the command that began at commandStart.
 bool have(EscpStream& s, size_t n, uint8_t letter) {
     if (fill(s, n)) return true;
-    s.cutShort = true;
-    s.cutShortAt = s.commandStart;
-    s.cutShortCommand = commandName(letter);
+    s.report.cutShort = true;
+    s.report.cutShortAt = s.commandStart;
+    s.report.cutShortCommand = commandName(letter);
     s.at = s.size;
     return false;
 }
@@ -122,7 +161,7 @@ void fireDot(EscpStream& s, int64_t x, int64_t row, int64_t dotWidth) {
     int64_t pageRow = row - s.pageTop;
     int rowsKept = s.paper.rows + (s.paper.continuous ? carryRows : 0);
     if (column >= escpPageColumns || pageRow < 0 || pageRow >= rowsKept || s.pageIndex >= escpMaxPages) {
-        s.dotsOffPage++;
+        s.report.dotsOffPage++;
         return;
     }
     int width = s.paper.columns;
@@ -134,7 +173,7 @@ void fireDot(EscpStream& s, int64_t x, int64_t row, int64_t dotWidth) {
     line[column] |= escpDotCentre | escpDotInk;
     int64_t lastColumn = std::min<int64_t>((x + dotWidth - 1) / xUnitsPerColumn, escpPageColumns - 1);
     for (int64_t c = column + 1; c <= lastColumn; ++c) line[c] |= escpDotInk;
-    s.dots++;
+    s.report.dots++;
 }
 
 // One column of 8 dots, bit 7 the top pin.
@@ -194,7 +233,7 @@ void skipUntilNul(EscpStream& s, uint8_t letter) {
 // One ESC command; s.at is just past the ESC byte.
 void runEscape(EscpStream& s) {
     if (!have(s, 1, esc)) {
-        s.cutShortCommand = "ESC";
+        s.report.cutShortCommand = "ESC";
         return;
     }
     uint8_t letter = s.bytes[s.at++];
@@ -250,7 +289,7 @@ void runEscape(EscpStream& s) {
             }
             // The 24-pin densities send 3 bytes a column (m = 32 to 63), the 48-pin ones 6.
             size_t bytesPerColumn = m >= 64 ? 6 : m >= 32 ? 3 : 1;
-            s.skippedCommands++;
+            s.report.skippedCommands++;
             skip(s, columns * bytesPerColumn, letter);
         }
         return;
@@ -258,7 +297,7 @@ void runEscape(EscpStream& s) {
         if (have(s, 3, letter)) {
             size_t columns = word(s, s.at + 1);
             s.at += 3;
-            s.skippedCommands++;
+            s.report.skippedCommands++;
             skip(s, 2 * columns, letter);
         }
         return;
@@ -266,7 +305,7 @@ void runEscape(EscpStream& s) {
         if (have(s, 3, letter)) {
             size_t count = word(s, s.at + 1);
             s.at += 3;
-            s.skippedCommands++;
+            s.report.skippedCommands++;
             skip(s, count, letter);
         }
         return;
@@ -275,20 +314,20 @@ void runEscape(EscpStream& s) {
             int first = s.bytes[s.at + 1], last = s.bytes[s.at + 2];
             s.at += 3;
             size_t count = last >= first ? size_t(last - first + 1) * 12 : 0;
-            s.skippedCommands++;
+            s.report.skippedCommands++;
             skip(s, count, letter);
         }
         return;
     case 'C':  // page length: ESC C n in lines, ESC C 0 n in inches
         if (have(s, 1, letter) && have(s, s.bytes[s.at] == 0 ? 2 : 1, letter)) s.at += s.bytes[s.at] == 0 ? 2 : 1;
-        s.skippedCommands++;
+        s.report.skippedCommands++;
         return;
     case 'B': case 'D':  // tab stops, ended by NUL
-        s.skippedCommands++;
+        s.report.skippedCommands++;
         skipUntilNul(s, letter);
         return;
     case 'b':  // channel tab stops: the channel, then stops ended by NUL
-        s.skippedCommands++;
+        s.report.skippedCommands++;
         if (have(s, 1, letter)) {
             ++s.at;
             skipUntilNul(s, letter);
@@ -296,7 +335,7 @@ void runEscape(EscpStream& s) {
         return;
     default: {
         // A known command is passed over with its parameters, an unknown one with its letter only.
-        s.skippedCommands++;
+        s.report.skippedCommands++;
         int count = skippedParameterBytes(letter);
         if (count > 0) skip(s, size_t(count), letter);
         return;
@@ -397,17 +436,25 @@ const EscpPaper* escpFindSheet(const std::string& name) {
     return nullptr;
 }
 
-void escpStartFile(EscpStream& stream, FILE* file, const EscpPaper& paper) {
-    start(stream, paper);
-    stream.file = file;
-    fill(stream, 1);  // a file that cannot be read says so before any page
+void EscpStreamEnd::operator()(EscpStream* stream) const { delete stream; }
+
+EscpStreamHandle escpStartFile(FILE* file, const EscpPaper& paper) {
+    EscpStreamHandle stream(new EscpStream);
+    start(*stream, paper);
+    stream->file = file;
+    fill(*stream, 1);  // a file that cannot be read says so before any page
+    return stream;
 }
 
-void escpStartBytes(EscpStream& stream, const uint8_t* bytes, size_t size, const EscpPaper& paper) {
-    start(stream, paper);
-    stream.bytes = bytes;
-    stream.size = size;
+EscpStreamHandle escpStartBytes(const uint8_t* bytes, size_t size, const EscpPaper& paper) {
+    EscpStreamHandle stream(new EscpStream);
+    start(*stream, paper);
+    stream->bytes = bytes;
+    stream->size = size;
+    return stream;
 }
+
+const EscpReport& escpStreamReport(const EscpStream& stream) { return stream.report; }
 
 bool escpNextPage(EscpStream& s, EscpPage& page) {
     advance(s);
@@ -427,15 +474,15 @@ bool escpNextPage(EscpStream& s, EscpPage& page) {
 }
 
 EscpPage escpRender(const uint8_t* bytes, size_t size) {
-    EscpStream stream;
-    escpStartBytes(stream, bytes, size, escpStrip);
+    EscpStreamHandle stream = escpStartBytes(bytes, size, escpStrip);
     EscpPage page;
-    escpNextPage(stream, page);
-    page.cutShort = stream.cutShort;
-    page.cutShortAt = size_t(stream.cutShortAt);
-    page.cutShortCommand = stream.cutShortCommand;
-    page.dotsOffPage = stream.dotsOffPage;
-    page.skippedCommands = stream.skippedCommands;
+    escpNextPage(*stream, page);
+    const EscpReport& report = stream->report;
+    page.cutShort = report.cutShort;
+    page.cutShortAt = size_t(report.cutShortAt);
+    page.cutShortCommand = report.cutShortCommand;
+    page.dotsOffPage = report.dotsOffPage;
+    page.skippedCommands = report.skippedCommands;
     return page;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,55 +59,34 @@ struct EscpPage {
     uint64_t skippedCommands = 0;  // ESC commands known but not rendered, and unknown ones
 };
 
-// The head of the printer, in 1/720 inch across from the line's left end and 1/216 inch down
-// from where the stream began.
-struct EscpHead {
-    int64_t x = 0;
-    int64_t y = 0;
-    int64_t lineSpacing = 216 / 6;
+// What a stream held that its pages do not show, and what it printed.
+struct EscpReport {
+    uint64_t dots = 0;             // dots on the pages kept
+    bool cutShort = false;         // the stream ended inside a command
+    uint64_t cutShortAt = 0;       // offset of that command's first byte
+    std::string cutShortCommand;   // the command, e.g. "ESC K"
+    uint64_t dotsOffPage = 0;      // right of the print line, or below the paper kept
+    uint64_t skippedCommands = 0;  // ESC commands known but not rendered, and unknown ones
+    int readError = 0;             // errno of a failed read; the stream ends there
 };
 
 // A stream being printed, page by page: read from a file as far as the page needs, or from
 // bytes in memory. Memory stays within one page and a read buffer, however long the stream.
-struct EscpStream {
-    EscpPaper paper = escpStrip;
-    FILE* file = nullptr;           // nullptr: the bytes are all there is
-    std::vector<uint8_t> buffer;    // what was read of the file and not yet used
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-    uint64_t offset = 0;            // of bytes[0] in the stream
-    uint64_t commandStart = 0;
-    int readError = 0;              // errno of a failed read; the stream ends there
-    bool ended = false;             // nothing more to read
-    bool done = false;              // every page handed over or held
-    EscpHead head;
-    // The page being printed: its rows and, on continuous paper, those of the next page's
-    // top that a band across the perforation reaches.
-    int64_t pageTop = 0;            // in rows
-    int pageIndex = 0;
-    std::vector<uint8_t> cells;
-    int rowsWithDots = 0;           // of cells
-    uint64_t pageDots = 0;
-    // Pages finished and not handed out yet: blank ones are held back until a page with dots
-    // follows, so a stream that ends with a feed gives no blank page after its print.
-    int blankPagesHeld = 0;
-    bool readyHeld = false;
-    EscpPage ready;
-    int pagesGiven = 0;
-    // What the stream held that the pages do not show.
-    uint64_t dots = 0;              // dots on the pages kept
-    bool cutShort = false;
-    uint64_t cutShortAt = 0;
-    std::string cutShortCommand;
-    uint64_t dotsOffPage = 0;
-    uint64_t skippedCommands = 0;
+// Its state is the interpreter's own.
+struct EscpStream;
+struct EscpStreamEnd {
+    void operator()(EscpStream* stream) const;
 };
+using EscpStreamHandle = std::unique_ptr<EscpStream, EscpStreamEnd>;
 
-void escpStartFile(EscpStream& stream, FILE* file, const EscpPaper& paper);
-void escpStartBytes(EscpStream& stream, const uint8_t* bytes, size_t size, const EscpPaper& paper);
+// A file that cannot be read says so (escpStreamReport's readError) before any page.
+EscpStreamHandle escpStartFile(FILE* file, const EscpPaper& paper);
+// The bytes must stay until the stream ends.
+EscpStreamHandle escpStartBytes(const uint8_t* bytes, size_t size, const EscpPaper& paper);
 // The next page, true while there is one. A stream without a dot gives one blank page.
 bool escpNextPage(EscpStream& stream, EscpPage& page);
+// What the stream has shown and not shown so far.
+const EscpReport& escpStreamReport(const EscpStream& stream);
 
 // Interprets the whole stream as one strip; never fails: a stream cut short renders what it holds.
 EscpPage escpRender(const uint8_t* bytes, size_t size);

@@ -1,4 +1,4 @@
-#include "tools/escp_pdf.h"
+#include "paper/pdf_pages.h"
 
 #include <cairo-pdf.h>
 #include <unistd.h>
