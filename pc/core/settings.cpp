@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pc/core/display_memory.h"
-
 extern char** environ;
 
 namespace {
@@ -97,8 +95,7 @@ std::string defaultDisplayPath(const Environment& env) {
     // A relative XDG_RUNTIME_DIR is ignored, as the XDG rules say.
     const char* runtime = lookup(env, "XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/pc-display";
-    const char* temporary = lookup(env, "TMPDIR");
-    return displayFallbackFolder(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/pc-display";
+    return {};  // in a folder of the user's own in the temporary folder, made when the display is opened
 }
 
 SettingsResult failure(std::string error) {
@@ -139,6 +136,7 @@ SettingsResult parseSettings(const Environment& env) {
     if (const char* value = lookup(env, "PC_LPT1")) s.lpt1Path = value;
     const char* display = lookup(env, "PC_DISPLAY");
     s.displayPath = display ? std::string(display) : defaultDisplayPath(env);
+    if (const char* temporary = lookup(env, "TMPDIR"); temporary && temporary[0] == '/') s.temporaryFolder = temporary;
 
     if (const char* value = lookup(env, "PC_LPT1_STATUS")) {
         for (std::string_view item : splitCommas(value)) {

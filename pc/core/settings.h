@@ -20,7 +20,8 @@ struct Settings {
     std::string scriptPath;   // empty: no script
     std::string tracePath;    // empty: no trace
     std::string recordPath;   // empty: no recording
-    std::string displayPath;  // always set: the default is filled in
+    std::string displayPath;  // empty: pc-display in the user's fallback folder (displayFallbackFolder)
+    std::string temporaryFolder = "/tmp";  // TMPDIR when absolute: where that folder is
     std::string lpt1Path = "/dev/lp0";
     bool mouseInstalled = true;
     std::vector<uint16_t> lpt1Status;  // answers of the first readiness tests, in turn

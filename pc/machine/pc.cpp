@@ -38,6 +38,9 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.mouse.maxX = static_cast<int16_t>(maxX);
     pc.mouse.maxY = static_cast<int16_t>(maxY);
 
+    // Made only now, by a program that shares the display: reading the settings makes nothing.
+    if (hostSharesDisplay && pc.settings.displayPath.empty())
+        pc.settings.displayPath = displayFallbackFolder(pc.settings.temporaryFolder) + "/pc-display";
     const bool opened = hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
                                           : displayOpenPrivate(pc.display, error);
     if (!opened)

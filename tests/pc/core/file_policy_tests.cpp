@@ -782,7 +782,9 @@ TEST(DisplayFilePolicy, ARelativeRuntimeDirectoryIsIgnored) {
     const std::string temporary = makeTempDir("display-tmp");
     SettingsResult relative = parseSettings({{"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", temporary}});
     ASSERT_TRUE(relative.ok) << relative.error;
-    EXPECT_EQ(relative.settings.displayPath.rfind(temporary + "/pc-", 0), 0u) << relative.settings.displayPath;
+    EXPECT_EQ(relative.settings.displayPath, "");  // the fallback folder's, made at start
+    EXPECT_EQ(relative.settings.temporaryFolder, temporary);
+    EXPECT_EQ(parseSettings({{"TMPDIR", "tmp"}}).settings.temporaryFolder, "/tmp");
     SettingsResult absolute = parseSettings({{"XDG_RUNTIME_DIR", "/run/user/7"}});
     ASSERT_TRUE(absolute.ok) << absolute.error;
     EXPECT_EQ(absolute.settings.displayPath, "/run/user/7/pc-display");

@@ -74,11 +74,10 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(plain.settings.video, VideoOut::window);
     EXPECT_TRUE(plain.settings.mouseInstalled);
     EXPECT_EQ(plain.settings.lpt1Path, "/dev/lp0");
-    // Without a runtime folder: in a private folder of the user's own in the temporary folder.
-    const std::string folder = std::filesystem::path(plain.settings.displayPath).parent_path();
-    EXPECT_EQ(std::filesystem::path(plain.settings.displayPath).filename(), "pc-display");
-    EXPECT_EQ(folder.rfind(temporary + "/pc-" + std::to_string(geteuid()) + "-", 0), 0u) << folder;
-    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    // Without a runtime folder: in a folder of the user's own in the temporary folder, made at start.
+    EXPECT_EQ(plain.settings.displayPath, "");
+    EXPECT_EQ(plain.settings.temporaryFolder, temporary);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));  // reading the settings makes nothing
 }
 
 TEST(Settings, AdapterScreens) {
