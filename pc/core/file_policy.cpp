@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/core/ending_signals.h"
+
 namespace {
 
 constexpr int writeFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
@@ -209,64 +211,6 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // ---- temporaries of whole files --------------------------------------------------------------
 
-// The temporaries being written, for the ending signals to remove: a fixed table, since a
-// signal handler may neither allocate nor lock. A slot is free, being filled, or holding a path.
-enum SlotState : int { slotFree, slotFilling, slotHeld };
-struct TemporarySlot {
-    std::atomic<int> state{slotFree};
-    char path[PATH_MAX];
-};
-constexpr int temporarySlotCount = 16;
-TemporarySlot temporarySlots[temporarySlotCount];
-
-constexpr int endingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                 SIGXCPU, SIGABRT, SIGBUS,  SIGSEGV, SIGILL,  SIGFPE};
-struct sigaction actionsBefore[NSIG];
-
-void removeTemporariesOnSignal(int signalNumber, siginfo_t* info, void*) {
-    int savedErrno = errno;
-    for (TemporarySlot& slot : temporarySlots)
-        if (slot.state.load() == slotHeld) unlink(slot.path);
-    sigaction(signalNumber, &actionsBefore[signalNumber], nullptr);
-    // A fault of the program's own comes again when the handler returns, then to the action before.
-    const bool fault = signalNumber == SIGBUS || signalNumber == SIGSEGV || signalNumber == SIGILL || signalNumber == SIGFPE;
-    if (!(fault && info != nullptr && info->si_code > 0)) raise(signalNumber);
-    errno = savedErrno;
-}
-
-void catchEndingSignalsOnce() {
-    static std::atomic<bool> caught{false};
-    if (caught.exchange(true)) return;
-    for (int signalNumber : endingSignals) {
-        struct sigaction before {};
-        if (sigaction(signalNumber, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
-        actionsBefore[signalNumber] = before;
-        struct sigaction action {};
-        action.sa_sigaction = removeTemporariesOnSignal;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        sigaction(signalNumber, &action, nullptr);
-    }
-}
-
-int holdTemporary(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    catchEndingSignalsOnce();
-    for (int i = 0; i < temporarySlotCount; ++i) {
-        int expected = slotFree;
-        if (!temporarySlots[i].state.compare_exchange_strong(expected, slotFilling)) continue;
-        std::memcpy(temporarySlots[i].path, path.c_str(), path.size() + 1);
-        temporarySlots[i].state.store(slotHeld);
-        return i;
-    }
-    return -1;  // all in use: a signal leaves this one to the next write's clean-up
-}
-
-void releaseTemporary(int& slot) {
-    if (slot >= 0) temporarySlots[slot].state.store(slotFree);
-    slot = -1;
-}
-
 // NAME's temporaries are NAME.tmp-PID-XXXXXX (the name cut short so that this fits a file name).
 constexpr size_t longestNameKept = 200;
 constexpr size_t randomLetters = 6;
@@ -397,7 +341,7 @@ bool wholeFileBegin(WholeFile& file, const std::string& path, WriteTarget target
         file.temporary.clear();
         return failWhole(file, errno, std::strerror(errno), reason);
     }
-    file.slot = holdTemporary(file.temporary);
+    file.slot = endingSignalsRemoveFile(file.temporary);  // an ending signal leaves no half file
     if (file.replacing) {
         struct stat made;
         // The old file's group, when this user may give it; otherwise the group loses its access.
@@ -433,7 +377,7 @@ bool wholeFileCommit(WholeFile& file, std::string& reason) {
         return failWhole(file, error, error == EEXIST ? "appeared while it was being written" : std::strerror(error),
                          reason);
     }
-    releaseTemporary(file.slot);
+    endingSignalsForgetFile(file.slot);
     file.temporary.clear();
     file.error = 0;
     return true;
@@ -444,7 +388,7 @@ void wholeFileAbandon(WholeFile& file) {
     file.fd = -1;
     if (!file.temporary.empty()) unlink(file.temporary.c_str());
     file.temporary.clear();
-    releaseTemporary(file.slot);
+    endingSignalsForgetFile(file.slot);
 }
 
 bool writeFileWhole(const std::string& path, std::string_view bytes, std::string& reason) {
