@@ -63,7 +63,8 @@ export function serve(root, port = 0, extraRoots = {}) {
     const headers = {'Content-Type': 'text/plain', 'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-store'};
     let handle = null;
     try {
-      if (request.headers.host !== `${loopback}:${server.address().port}`) throw refused(421, 'not this server\n');
+      const address = `${loopback}:${server.address().port}`;
+      if (request.headers.host !== address) throw refused(421, `this server answers only at http://${address}/\n`);
       let path;
       try {
         path = decodeURIComponent(new URL(request.url, `http://${loopback}`).pathname);

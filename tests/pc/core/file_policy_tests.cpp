@@ -350,6 +350,8 @@ TEST(FilePolicy, PrtScSkipsNamesThatAreTakenEvenByLinks) {
     ASSERT_TRUE(saveScreenFile(dir, "shot", pixels.data(), 16, 4, false, path, error)) << error;
     EXPECT_EQ(path, dir + "/shot-0003.png");
     EXPECT_EQ(readFile(path).substr(0, 4), "\x89PNG");
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     EXPECT_EQ(readFile(dir + "/mine.txt"), precious);
     EXPECT_FALSE(fs::exists(dir + "/far-end"));
 }
