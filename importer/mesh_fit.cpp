@@ -57,13 +57,13 @@ Welded weld(const Mesh& mesh) {
     meshopt_remapVertexBuffer(welded.positions.data(), all.data(), mesh.points.size(), 3 * sizeof(float), remap.data());
     welded.points.resize(unique);
     for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
-    for (uint32_t corner : meshTriangles(mesh)) welded.triangles.push_back(remap[corner]);
-    std::vector<uint32_t> kept;  // degenerate triangles give the simplifier nothing
-    for (size_t t = 0; t + 2 < welded.triangles.size(); t += 3) {
-        uint32_t a = welded.triangles[t], b = welded.triangles[t + 1], c = welded.triangles[t + 2];
-        if (a != b && b != c && c != a) kept.insert(kept.end(), {a, b, c});
+    const std::vector<uint32_t> corners = meshTriangles(mesh);
+    welded.triangles.reserve(corners.size());
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        // degenerate triangles give the simplifier nothing
+        uint32_t a = remap[corners[t]], b = remap[corners[t + 1]], c = remap[corners[t + 2]];
+        if (a != b && b != c && c != a) welded.triangles.insert(welded.triangles.end(), {a, b, c});
     }
-    welded.triangles = std::move(kept);
     for (const MeshEdge& line : mesh.lines) welded.lines.push_back({remap[line.a], remap[line.b]});
     return welded;
 }
@@ -82,17 +82,19 @@ std::vector<uint32_t> simplified(const Welded& welded, const std::vector<uint32_
 }
 
 WireModel modelOf(const Welded& welded, const std::vector<uint32_t>& triangles, bool dropFlat) {
-    MeshEdges edges;
-    edges.points = welded.points;
-    addTriangleSides(triangles, welded.points, dropFlat, edges.edges);
-    edges.edges.insert(edges.edges.end(), welded.lines.begin(), welded.lines.end());
-    return buildWireModel(edges, 1);
+    std::vector<MeshEdge> edges;
+    addTriangleSides(triangles, welded.points, dropFlat, edges);
+    edges.insert(edges.end(), welded.lines.begin(), welded.lines.end());
+    return buildWireModel(welded.points, edges, 1);
 }
 
 }  // namespace
 
 std::vector<uint32_t> meshTriangles(const Mesh& mesh) {
     std::vector<uint32_t> triangles;
+    size_t count = 0;
+    for (uint32_t n : mesh.faceSizes) count += n - 2;
+    triangles.reserve(3 * count);
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
         for (uint32_t c = 1; c + 1 < n; ++c)

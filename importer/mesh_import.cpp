@@ -13,45 +13,45 @@ std::string baseName(const std::string& path) {
 }
 
 // The outlines of the faces and the lines; triangles lose their flat sides when asked.
-MeshEdges drawnEdges(const Mesh& mesh, bool dropFlat) {
-    if (!dropFlat) return meshOutlines(mesh);
-    Mesh polygons = mesh, triangles;
-    polygons.faceCorners.clear();
-    polygons.faceSizes.clear();
+std::vector<MeshEdge> drawnEdges(const Mesh& mesh, bool dropFlat) {
+    if (!dropFlat) return meshOutlineEdges(mesh);
+    std::vector<MeshEdge> edges;
     std::vector<uint32_t> corners;
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
         if (n == 3) {
             corners.insert(corners.end(), mesh.faceCorners.begin() + at, mesh.faceCorners.begin() + at + 3);
         } else {
-            polygons.faceCorners.insert(polygons.faceCorners.end(), mesh.faceCorners.begin() + at,
-                                        mesh.faceCorners.begin() + at + n);
-            polygons.faceSizes.push_back(n);
+            for (uint32_t s = 0; s < n; ++s) edges.push_back({mesh.faceCorners[at + s], mesh.faceCorners[at + (s + 1) % n]});
         }
         at += n;
     }
-    MeshEdges edges = meshOutlines(polygons);
-    addTriangleSides(corners, mesh.points, true, edges.edges);
+    edges.insert(edges.end(), mesh.lines.begin(), mesh.lines.end());
+    addTriangleSides(corners, mesh.points, true, edges);
     return edges;
 }
 
 }  // namespace
 
+// A mesh over the limits is only counted here: its model at full size is never made.
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
     ImportResult result;
-    result.model = buildWireModel(drawnEdges(mesh, options.dropFlatEdges), 1);
-    if (result.model.members.empty()) {
+    const std::vector<MeshEdge> edges = drawnEdges(mesh, options.dropFlatEdges);
+    const WireCounts counts = countWireModel(mesh.points, edges);
+    if (counts.members == 0) {
         result.error = name + ": every edge has zero length; there is nothing to draw";
         return result;
     }
-    if (!fitsViewerLimits(result.model)) {
+    if (fitsViewerLimits(counts)) {
+        result.model = buildWireModel(mesh.points, edges, 1);
+    } else {
         if (!options.fit) {
-            result.error = overLimitsText(name, result.model, "use --fit to simplify it until it fits");
+            result.error = overLimitsText(name, counts, "use --fit to simplify it until it fits");
             return result;
         }
         result.fit.fitted = true;
-        result.fit.nodesBefore = result.model.nodes.size();
-        result.fit.membersBefore = result.model.members.size();
+        result.fit.nodesBefore = counts.nodes;
+        result.fit.membersBefore = counts.members;
         result.model = fitMesh(mesh, options.dropFlatEdges, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();
         result.fit.membersAfter = result.model.members.size();
@@ -60,10 +60,10 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
     return result;
 }
 
-ImportResult importMesh(const std::string& path, const ImportOptions& options) {
+ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader) {
     Mesh mesh;
     ImportResult result;
-    if (!readMesh(path, mesh, result.error)) return result;
+    if (!readMeshInBox(path, reader, mesh, result.error)) return result;
     return wireMesh(mesh, shownPath(baseName(path)), options);
 }
 
@@ -83,9 +83,9 @@ std::string fitReportText(const FitReport& fit) {
     return text;
 }
 
-std::string overLimitsText(const std::string& name, const WireModel& model, const std::string& remedy) {
-    return name + " gives " + std::to_string(model.nodes.size()) + " nodes and " +
-           std::to_string(model.members.size()) + " members; the viewer takes at most " +
+std::string overLimitsText(const std::string& name, const WireCounts& counts, const std::string& remedy) {
+    return name + " gives " + std::to_string(counts.nodes) + " nodes and " + std::to_string(counts.members) +
+           " members; the viewer takes at most " +
            std::to_string(wireNodeLimit) + " nodes and " + std::to_string(wireMemberLimit) + " members (" + remedy +
            ")";
 }

@@ -2,6 +2,7 @@
 // The importer's one call: a mesh file to a model the viewer takes, fitted to its limits on request.
 #include <string>
 
+#include "importer/mesh_box.h"
 #include "importer/mesh_reader.h"
 #include "importer/wire_model.h"
 
@@ -27,12 +28,13 @@ struct ImportResult {
     FitReport fit;
 };
 
-ImportResult importMesh(const std::string& path, const ImportOptions& options);
+// Reads the file in a box (importer/mesh_box.h) within the reader's limits, then makes its model.
+ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader = {});
 // The model of a mesh that has been read: its outlines, or its fit when asked and needed.
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options);
 // The stderr line about a fit: what was kept, and how far it deviates.
 std::string fitReportText(const FitReport& fit);
 // The error about a model over the limits, with the counts, the limits and the way out.
-std::string overLimitsText(const std::string& name, const WireModel& model, const std::string& remedy);
+std::string overLimitsText(const std::string& name, const WireCounts& counts, const std::string& remedy);
 // The title line of a model made from a mesh file.
 std::string importTitle(const std::string& path);

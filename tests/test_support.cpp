@@ -203,3 +203,14 @@ std::string startXServer(const std::string& directory, const std::vector<std::st
     close(fds[0]);
     return number.empty() ? "" : ":" + number;
 }
+
+std::pair<uint32_t, uint32_t> pixelAspectOf(const std::string& path) {
+    const std::string bytes = readFile(path);
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 13 > bytes.size()) return {0, 0};
+    auto word = [&](size_t offset) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    return {word(at + 4), word(at + 8)};
+}

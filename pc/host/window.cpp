@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/display_reach.h"
 #include "pc/host/gathered_input.h"
+#include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
@@ -27,9 +29,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a monitor's refresh
-constexpr auto openDeadline = std::chrono::seconds(10);  // a display answers well within this, or never
-
-enum class OpenState : uint8_t { starting, running, failed };
+// A display answers a connection well within its deadline, or never; SDL's start-up after it may
+// be slow on a busy machine and has a deadline only against a hang.
+enum class OpenState : uint8_t { starting, reaching, startingVideo, running, failed };
+struct OpenStep {
+    OpenState state;
+    std::chrono::seconds deadline;
+    const char* timedOut;  // follows "the display ... "
+};
+constexpr OpenStep openSteps[] = {
+    {OpenState::starting, std::chrono::seconds(60), "was not tried: the window did not start within 60 seconds"},
+    {OpenState::reaching, std::chrono::seconds(10), "does not answer (no answer to a connection within 10 seconds)"},
+    {OpenState::startingVideo, std::chrono::seconds(60), "takes no window: SDL's video did not start on it within 60 seconds"},
+};
 
 // One look at display memory: the mode and its pixels.
 struct Frame {
@@ -52,6 +64,7 @@ struct Screen {
     bool looked = false;         // display memory was read at least once
     uint32_t lookedAt = 0;       // its change count then
     bool maximizedBeforeFullScreen = false;
+    bool integerScale = false;   // whole multiples of the picture's size (PC_SCALE=integer, Alt+F11)
 };
 
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -86,8 +99,10 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 struct HostWindow {
     DisplayMemory display;  // the program's mapping, read but never written here
-    std::string title;
+    std::string title;       // the program's name, for its screen files
+    std::string shownTitle;  // the window's title
     int modeWidth = 640;    // of the mode the program is about to show: the first window size is made for it
+    bool integerScale = false;  // the picture at whole multiples of its size from the start
     std::thread thread;
     std::mutex lock;
     std::condition_variable opened;
@@ -121,7 +136,7 @@ bool parkForGood(Loss why) {
     {
         std::lock_guard guard(host->lock);
         host->lost = true;
-        if (host->state == OpenState::starting) host->state = OpenState::failed;
+        if (host->state != OpenState::running) host->state = OpenState::failed;
         host->opened.notify_all();
         host->inputArrived.notify_all();
     }
@@ -189,6 +204,12 @@ uint32_t colourOf(uint8_t pixel, bool twoColour) {
     return 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
 }
 
+// Where the picture goes in an area of the window, by the scaling chosen.
+WindowRect shownRect(const Screen& screen, int areaWidth, int areaHeight) {
+    const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
+    return screen.integerScale ? integerScreenRect(areaWidth, areaHeight, modeWidth) : screenRect(areaWidth, areaHeight);
+}
+
 // The picture at the height of the screen rectangle, each of its rows a mode row (modeRowAt), so
 // rows stretched by a fraction are spread evenly; the width is left to the renderer.
 void present(Screen& screen) {
@@ -197,7 +218,7 @@ void present(Screen& screen) {
     SDL_RenderClear(screen.renderer);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
-    const WindowRect rect = screenRect(outputWidth, outputHeight);
+    const WindowRect rect = shownRect(screen, outputWidth, outputHeight);
     if (frame.width > 0 && frame.height > 0 && rect.height > 0) {
         if (screen.texture == nullptr || screen.textureWidth != frame.width || screen.textureHeight != rect.height) {
             if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
@@ -247,6 +268,15 @@ void refresh(HostWindow& host, Screen& screen) {
     present(screen);
 }
 
+// Whether the program's text on standard output ends mid-line; set by the program's thread.
+std::atomic<bool> consoleMidLine{false};
+
+// A line the window says starts on a line of its own where the console's text shares the terminal.
+void startOwnLine() {
+    if (consoleMidLine.exchange(false) && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1)
+        std::fputs("\n", stderr);
+}
+
 void saveScreen(HostWindow& host) {
     Frame frame;
     readFrame(host.display, frame);
@@ -254,6 +284,7 @@ void saveScreen(HostWindow& host) {
     std::filesystem::path directory = std::filesystem::current_path(failure);
     if (failure) directory = ".";
     std::string path, error;
+    startOwnLine();
     if (frame.width == 0 || frame.height == 0)
         error = "no screen to save";
     else if (saveScreenFile(directory.string(), host.title, frame.pixels.data(), frame.width, frame.height,
@@ -280,7 +311,7 @@ void queuePointer(HostWindow& host, Screen& screen, int windowX, int windowY) {
     SDL_GetWindowSize(screen.window, &windowWidth, &windowHeight);
     const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
     const int modeHeight = screen.shown.height > 0 ? screen.shown.height : 480;
-    const ModePixel pixel = modePixelAt(windowX, windowY, screenRect(windowWidth, windowHeight), modeWidth, modeHeight);
+    const ModePixel pixel = modePixelAt(windowX, windowY, shownRect(screen, windowWidth, windowHeight), modeWidth, modeHeight);
     {
         std::lock_guard guard(host.lock);
         gatherPointer(host.pending, int16_t(pixel.x), int16_t(pixel.y));
@@ -303,6 +334,17 @@ void queueButton(HostWindow& host, uint8_t sdlButton, bool down) {
         std::lock_guard guard(host.lock);
         gatherButton(host.pending, bit, down);
     }
+    inputQueued(host);
+}
+
+// SDL hands the dropped file's name over to be freed here.
+void queueDrop(HostWindow& host, char* path) {
+    if (path == nullptr) return;
+    {
+        std::lock_guard guard(host.lock);
+        gatherDrop(host.pending, path);
+    }
+    SDL_free(path);
     inputQueued(host);
 }
 
@@ -348,6 +390,10 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
                 case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
                 case WindowKeyKind::saveScreen: saveScreen(host); break;
                 case WindowKeyKind::close: closeByPerson(host, screen); break;
+                case WindowKeyKind::toggleIntegerScale:
+                    screen.integerScale = !screen.integerScale;
+                    screen.dirty = true;
+                    break;
                 case WindowKeyKind::none: break;
             }
             break;
@@ -358,6 +404,7 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
             for (int i = 0; i < count; ++i) queueKey(host, keys[i]);
             break;
         }
+        case SDL_DROPFILE: queueDrop(host, event.drop.file); break;
         case SDL_MOUSEMOTION: queuePointer(host, screen, event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -386,7 +433,7 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0 && SDL_GetDesktopDisplayMode(0, &desktopMode) == 0)
         desktop = SDL_Rect{0, 0, desktopMode.w, desktopMode.h};
     const WindowSize size = initialWindowSize(host.modeWidth, desktop.w, desktop.h);
-    screen.window = SDL_CreateWindow(host.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+    screen.window = SDL_CreateWindow(host.shownTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                      size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (screen.window != nullptr) {
         screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -397,7 +444,11 @@ bool openScreen(HostWindow& host, Screen& screen, std::string& error) {
         if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
         return false;
     }
-    SDL_SetWindowMinimumSize(screen.window, 160, 120);
+    // Never smaller than the mode: below one window pixel a mode pixel, rows and columns would be
+    // left out, and the bar's labels garbled.
+    const WindowSize smallest = minimumWindowSize(host.modeWidth);
+    SDL_SetWindowMinimumSize(screen.window, smallest.width, smallest.height);
+    screen.integerScale = host.integerScale;
     SDL_StartTextInput();
     return true;
 }
@@ -429,12 +480,35 @@ void showAndGather(HostWindow& host, Screen& screen) {
     }
 }
 
+void setOpenState(HostWindow& host, OpenState state) {
+    {
+        std::lock_guard guard(host.lock);
+        if (host.state == OpenState::failed) return;  // the display went away meanwhile
+        host.state = state;
+    }
+    host.opened.notify_all();
+}
+
+// Waits while the window opens, each step against its own deadline; what timed out, or null.
+const char* waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard) {
+    for (const OpenStep& step : openSteps) {
+        if (!host.opened.wait_for(guard, step.deadline, [&host, &step] { return host.state != step.state; }))
+            return step.timedOut;
+    }
+    return nullptr;
+}
+
 // The window thread: opens the window, shows it until told to stop, and closes it. It never
 // comes back from a call into SDL that finds the display gone (displayWentAway).
 void runWindow(HostWindow* host) {
     windowOnX.store(host);
     Screen screen;
     std::string error;
+    if (windowGoesToX()) {
+        setOpenState(*host, OpenState::reaching);
+        reachXServer();  // one that cannot be reached is SDL's to say
+    }
+    setOpenState(*host, OpenState::startingVideo);
     const bool ok = openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
@@ -455,7 +529,8 @@ void runWindow(HostWindow* host) {
 
 }  // namespace
 
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error) {
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, const std::string& shownTitle, int modeWidth,
+                       bool integerScale, std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -464,7 +539,9 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
     auto* host = new HostWindow;
     host->display = display;
     host->title = title != nullptr && title[0] != '\0' ? title : "pc";
+    host->shownTitle = shownTitle.empty() ? host->title : shownTitle;
     host->modeWidth = modeWidth;
+    host->integerScale = integerScale;
     try {
         host->thread = std::thread(runWindow, host);
     } catch (const std::system_error& failure) {
@@ -473,10 +550,10 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    if (!host->opened.wait_for(guard, openDeadline, [host] { return host->state != OpenState::starting; })) {
+    if (const char* timedOut = waitForOpen(*host, guard)) {
         // A display that takes connections but never answers (a stopped X server) holds the window
-        // thread inside SDL; the thread and its record are left to the end of the process.
-        error = "the display " + displayNames() + " does not answer";
+        // thread inside Xlib or SDL; the thread and its record are left to the end of the process.
+        error = "the display " + displayNames() + " " + timedOut;
         host->stopping.store(true);
         host->thread.detach();
         return nullptr;
@@ -498,7 +575,12 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
 
 bool windowShowMessage(const char* title, const std::string& text) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY"))) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr) == 0;
+    // SDL sizes the box to its longest line: lines of about ten pixels a character fit the screen.
+    size_t columns = 72;
+    SDL_Rect screen;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &screen) == 0)
+        columns = size_t(std::clamp(screen.w / 10, 40, 100));
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, wrapToColumns(text, columns).c_str(), nullptr) == 0;
 }
 
 HostInput windowTakeInput(HostWindow& window) {
@@ -517,6 +599,8 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 }
 
 std::string windowLostReason() { return lostReason(); }
+
+void windowNoteConsoleLine(bool midLine) { consoleMidLine.store(midLine); }
 
 bool windowDisplayWentAway() { return loss.load() != Loss::none; }
 

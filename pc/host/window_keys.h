@@ -13,6 +13,7 @@ enum class WindowKeyKind : uint8_t {
     toggleFullScreen,  // Alt+Enter
     saveScreen,        // F12 or PrtSc
     close,             // Alt+F4, for desktops whose window manager leaves it to the program
+    toggleIntegerScale,  // Alt+F11: whole multiples of the picture's size, or the largest that fits
 };
 
 struct WindowKeyAction {

@@ -108,7 +108,7 @@ TEST(DebianPackage, HoldsTheProgramsPagesDesktopEntryThumbnailerAndIcon) {
     for (const char* program : {"morvex", "volmark", "morvex-import", "pc-display", "escp-render", "morvex-thumbnail"})
         EXPECT_TRUE(std::filesystem::is_regular_file(usr + "/bin/" + program)) << program;
     for (const char* page : {"morvex", "volmark", "morvex-import", "pc-display", "escp-render", "morvex-thumbnail"})
-        EXPECT_TRUE(std::filesystem::is_regular_file(usr + "/share/man/man1/" + page + ".1")) << page;
+        EXPECT_TRUE(std::filesystem::is_regular_file(usr + "/share/man/man1/" + page + ".1.gz")) << page;
     for (const char* file : {"/share/applications/morvex.desktop", "/share/thumbnailers/morvex.thumbnailer",
                              "/share/mime/packages/morvex.xml", "/share/icons/hicolor/scalable/apps/morvex.svg",
                              "/share/icons/hicolor/256x256/apps/morvex.png",
@@ -120,7 +120,14 @@ TEST(DebianPackage, HoldsTheProgramsPagesDesktopEntryThumbnailerAndIcon) {
     EXPECT_EQ(icon.width, 48);
     EXPECT_EQ(icon.height, 48);
     // The pages name the data folder of the prefix the package installs under.
-    std::string page = readFile(usr + "/share/man/man1/morvex.1");
+    // Compressed, as Debian's policy has them; the copyright file gives the project's MIT licence.
+    RunResult unpacked = runProgram("/usr/bin/env", {"gzip", "-dc", usr + "/share/man/man1/morvex.1.gz"}, dir, {});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    const std::string copyright = readFile(usr + "/share/doc/morvex/copyright");
+    EXPECT_NE(copyright.find("License: MIT"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("LICENSE"), std::string::npos);
+    EXPECT_NE(readFile(std::string(SOURCE_DIR) + "/LICENSE").find("MIT License"), std::string::npos);
+    std::string page = unpacked.out;
     EXPECT_NE(page.find("/usr/share/morvex/examples/"), std::string::npos);
     EXPECT_EQ(page.find("/usr/local"), std::string::npos);
 

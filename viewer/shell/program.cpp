@@ -145,6 +145,7 @@ void runViewer(Pc& pc, const std::string& modelPath) {
         case LoadOutcome::noFile: reportMissingModelAndExit(pc);
         case LoadOutcome::overLimits:
         case LoadOutcome::noStorage: reportLimitsAndExit(pc);
+        case LoadOutcome::namedUnreadable:  // the file was named: no directory to change to
         case LoadOutcome::badMesh: waitKeyAndExit(pc);
     }
     viewer.screen.mousePresent = mouseReset(pc);

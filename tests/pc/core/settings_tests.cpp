@@ -97,3 +97,30 @@ TEST(Settings, AdapterScreens) {
 }
 
 }  // namespace
+
+TEST(Settings, DisplaysByNumberBesideTheDefault) {
+    struct Case {
+        const char* value;  // PC_DISPLAY; nullptr: unset
+        const char* path;
+        int number;
+    } cases[] = {
+        {nullptr, "/run/user/7/pc-display", 1},
+        {"1", "/run/user/7/pc-display", 1},
+        {"2", "/run/user/7/pc-display-2", 2},
+        {"99", "/run/user/7/pc-display-99", 99},
+        {"100", "100", 0},  // beyond the short form: a file of that name
+        {"02", "02", 0},
+        {"0", "0", 0},
+        {"./2", "./2", 0},
+        {"/tmp/mine", "/tmp/mine", 0},
+    };
+    for (const Case& c : cases) {
+        Environment env = {{"XDG_RUNTIME_DIR", "/run/user/7"}};
+        if (c.value) env.push_back({"PC_DISPLAY", c.value});
+        SettingsResult result = parseSettings(env);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.settings.displayPath, c.path) << (c.value ? c.value : "unset");
+        EXPECT_EQ(result.settings.displayNumber, c.number) << (c.value ? c.value : "unset");
+        EXPECT_EQ(result.settings.displayChosen, c.value != nullptr);
+    }
+}

@@ -91,10 +91,13 @@ TEST(OpenModel, MissingModelsAndBadMeshesSayWhatIsWrongAndWhereToLook) {
                             "; copy a model there as object.xxx, or name one: morvex MODEL (a model file or a "
                             "mesh: OBJ, STL, PLY, OFF, ...)\n");
 
-    RunResult missing = view(dir, {"nothere.stl"}, trace);
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, none.out);
-    EXPECT_EQ(missing.err, "morvex: cannot open nothere.stl: No such file or directory\n");
+    // A named file has no directory to change to: it is said alone, the DOS lines are object.xxx's.
+    for (const char* named : {"nothere.stl", "nothere.xxx"}) {
+        RunResult missing = view(dir, {named}, trace);
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.out, "\n  Morvex version 1.0.0\n\n\n  Press a key to exit\n") << named;
+        EXPECT_EQ(missing.err, "morvex: cannot open " + std::string(named) + ": No such file or directory\n");
+    }
 
     RunResult bad = view(dir, {"garbage.obj"}, trace);
     EXPECT_EQ(bad.status, 1);
