@@ -39,7 +39,7 @@ std::string volmarkUsage() {
            "printer on PC_LPT1 (default /dev/lp0; a file name captures the print):\n"
            "  " + modes + "\n"
            "A PC_LPT1 ending in .pdf or .png prints into that page file (letter sheets, as\n"
-           "escp-render renders them): PC_LPT1=page.pdf volmark 12.\n"
+           "escp-render renders them; a PNG a sheet, NAME-1.png, ...): PC_LPT1=page.pdf volmark 12\n"
            "The display is the default one morvex and pc-display use; PC_DISPLAY=2 names\n"
            "the user's display 2 (the one a second viewer takes), PC_DISPLAY=FILE another.\n"
            "PC_RECORD=FILE.gif records the screen as an animated GIF.\n";

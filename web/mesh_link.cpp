@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "viewer/shell/model_source.h"
+#include "viewer/model/model_source.h"
 
 namespace {
 

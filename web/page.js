@@ -48,6 +48,15 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// Never below one page pixel a mode pixel: the frame is at least as wide as the mode (the
+// canvas's width follows the mode), so a small window scrolls rather than drop rows and columns.
+function keepEveryModePixel(canvas) {
+  const frame = document.getElementById('frame');
+  const follow = () => { frame.style.minWidth = canvas.width / (window.devicePixelRatio || 1) + 'px'; };
+  new MutationObserver(follow).observe(canvas, {attributes: true, attributeFilter: ['width']});
+  follow();
+}
+
 function timeStamp() {
   const now = new Date();
   const two = (n) => String(n).padStart(2, '0');
@@ -64,12 +73,12 @@ function offerFile(instance, path) {
 }
 
 // The recordings a run wrote (Record, or a script's record lines), downloaded once it has ended
-// and closed them.
-function offerRecordings(instance) {
+// and closed them; the model's own file is not one of them, whatever its name.
+function offerRecordings(instance, modelFile) {
   for (const folder of ['/', modelFolder]) {  // a script's record lines write beside the model
     if (!instance.FS.analyzePath(folder).exists) continue;
     const paths = instance.FS.readdir(folder).filter((name) => name.endsWith('.gif'))
-      .map((name) => `${folder === '/' ? '' : folder}/${name}`).filter((path) => path !== instance.modelPath);
+      .map((name) => `${folder === '/' ? '' : folder}/${name}`).filter((path) => path !== `${modelFolder}/${modelFile}`);
     for (const path of paths) {
       const name = path.slice(path.lastIndexOf('/') + 1);
       const shown = path === recordingPath ? `morvex-${timeStamp()}.gif` : name;
@@ -107,8 +116,12 @@ function loadMeshModule() {
   return meshModule;
 }
 
+// The name the program is given: the person's own file's, which the title of a mesh's model and
+// the messages show, with only what no file name can hold replaced; an example's object.xxx.
 function fileNameOf(model) {
-  return model.own && !model.linked ? model.name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '') || 'model' : 'object.xxx';
+  if (!model.own || model.linked) return 'object.xxx';
+  const name = model.name.replace(/[/\x00-\x1f]/g, '_');
+  return name === '' || name === '.' || name === '..' ? 'model' : name;
 }
 
 // One run of the program on a model; the previous run is ended first. An example or a linked
@@ -121,6 +134,7 @@ async function start(model, adapter, extra = {}) {
   const canvas = old.cloneNode(false);  // a fresh canvas: the old run's listeners stay with the old one
   old.replaceWith(canvas);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  keepEveryModePixel(canvas);
   canvas.addEventListener('keydown', focusBack);
   messages.textContent = '';
   linkField.hidden = true;
@@ -131,7 +145,6 @@ async function start(model, adapter, extra = {}) {
     canvas,
     stopped: false,
     recording: Boolean(extra.record),
-    modelPath: `${modelFolder}/${fileName}`,
     print: (line) => { if (!instance.stopped) say(line); },
     printErr: (line) => { if (!instance.stopped) tell(line); },
     stdin: () => null,  // no terminal: a text-mode key wait reads the end of input, as Esc
@@ -153,7 +166,7 @@ async function start(model, adapter, extra = {}) {
       for (const [name, bytes] of Object.entries(extra.files || {})) module.FS.writeFile(name, bytes);  // beside the model
     }],
     onExit: (status) => {
-      offerRecordings(instance);
+      offerRecordings(instance, fileName);
       if (extra.ended) extra.ended(instance, status);
       if (instance === run) showRecording(false);
       instance.canvas = null;  // nothing of an ended run stays reachable from the page

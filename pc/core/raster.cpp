@@ -225,6 +225,16 @@ void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_
     styledLine(canvas, ax, ay, bx, by, style, thinLine);
 }
 
+void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour) {
+    if (endsInside(canvas.clip, ax, ay, bx, by)) {
+        LineSteps steps = stepsInside(canvas, ax, ay, bx, by);
+        uint8_t value = colourNumber(colour);
+        walk(steps, [value](uint8_t* p, int64_t) { *p = value; });
+        return;
+    }
+    thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, colour});
+}
+
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                        const LineStyle& style) {
     styledLine(canvas, ax, ay, bx, by, style, thinLineGeneral);

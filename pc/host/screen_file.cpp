@@ -20,14 +20,44 @@ static std::string fileSafe(const std::string& baseName) {
     return safe.empty() ? "screen" : safe;
 }
 
+// DIRECTORY/BASE-NNNN.EXT.
+static std::string screenFileName(const std::string& directory, const std::string& base, int number,
+                                  const char* extension) {
+    char name[64];
+    std::snprintf(name, sizeof name, "-%04d%s", number, extension);
+    return directory + "/" + base + name;
+}
+
+static std::string noFreeName(const std::string& directory, const std::string& base, const char* extension) {
+    return "no free name for a screen file in " + shownPath(directory) + " (" + base + "-0001" + extension + " to " +
+           base + "-9999" + extension + " exist)";
+}
+
+int claimScreenFileName(const std::string& directory, const std::string& baseName, const char* extension,
+                        std::string& path, std::string& error) {
+    const std::string base = fileSafe(baseName);
+    for (int number = 1; number <= lastNumber; ++number) {
+        const std::string candidate = screenFileName(directory, base, number, extension);
+        WriteRules rules;
+        rules.target = WriteTarget::newFile;
+        rules.mode = 0644;
+        const WriteOpening opening = openForWriting(candidate, rules);
+        if (opening.fd < 0) {
+            if (opening.error == EEXIST) continue;
+            error = "cannot create " + shownPath(candidate) + ": " + opening.reason;
+            return -1;
+        }
+        path = candidate;
+        return opening.fd;
+    }
+    error = noFreeName(directory, base, extension);
+    return -1;
+}
+
 bool saveScreenFile(const std::string& directory, const std::string& baseName, const uint8_t* pixels, int width,
                     int height, bool twoColour, std::string& path, std::string& error) {
     const std::string base = fileSafe(baseName);
-    auto candidate = [&](int number) {
-        char name[64];
-        std::snprintf(name, sizeof name, "-%04d.png", number);
-        return directory + "/" + base + name;
-    };
+    auto candidate = [&](int number) { return screenFileName(directory, base, number, ".png"); };
     // The picture is made whole first, then given the first free name: a name is never taken by half a file.
     WholeFile file;
     std::string reason;
@@ -57,6 +87,6 @@ bool saveScreenFile(const std::string& directory, const std::string& baseName, c
         }
         wholeFileAbandon(file);
     }
-    error = "no free name for a screen file in " + shownPath(directory) + " (" + base + "-0001.png to " + base + "-9999.png exist)";
+    error = noFreeName(directory, base, ".png");
     return false;
 }

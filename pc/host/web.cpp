@@ -62,6 +62,7 @@ struct WebScreen {
     std::vector<uint32_t> colours;  // RGBA bytes in memory order, one a pixel
     int idlePolls = 0;    // polls in a row that found no input and nothing new to show
     int inputEvents = 0;  // key presses and mouse buttons going down or up, from the start
+    int presents = 0;     // pictures put on the canvas, from the start
 };
 
 GatheredInput input;  // what the person did since the program last looked
@@ -157,6 +158,7 @@ void present(bool force) {
     putCanvas(screen.colours.data(), width, height);
     screen.presentedGeneration = generation;
     screen.presentedOnce = true;
+    ++screen.presents;
     screen.lastPresent = now;
 }
 
@@ -282,10 +284,12 @@ void listen() {
 
 const bool hostSharesDisplay = false;
 
-// For the page and its test: how many polls in a row have found the program at rest, and how
-// many keys and buttons it has been given (at rest after the input it was given, not before).
+// For the page and its test: how many polls in a row have found the program at rest, how many
+// keys and buttons it has been given (at rest after the input it was given, not before), and
+// how many pictures it has shown.
 extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
 extern "C" EMSCRIPTEN_KEEPALIVE int webInputEvents() { return screen.inputEvents; }
+extern "C" EMSCRIPTEN_KEEPALIVE int webPresents() { return screen.presents; }
 
 bool hostOpen(Host& host, const char* title, int, std::string&) {
     if (screen.display == nullptr) listen();

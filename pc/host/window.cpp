@@ -21,6 +21,7 @@
 #include "pc/host/gathered_input.h"
 #include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
+#include "pc/host/screen_print.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
 #include "pc/core/png.h"
@@ -295,6 +296,17 @@ void saveScreen(HostWindow& host) {
     std::fprintf(stderr, "%s: cannot save the screen: %s\n", host.title.c_str(), error.c_str());
 }
 
+// Shift+F12: volmark prints the screen into a PDF beside the saved screens, and says where.
+void printScreen(HostWindow& host) {
+    std::error_code failure;
+    std::filesystem::path directory = std::filesystem::current_path(failure);
+    if (failure) directory = ".";
+    std::string error;
+    startOwnLine();
+    if (!printScreenToPdf(host.display, directory.string(), host.title, error))
+        std::fprintf(stderr, "%s: cannot print the screen: %s\n", host.title.c_str(), error.c_str());
+}
+
 // Wakes a program waiting for input; called with the lock given up.
 void inputQueued(HostWindow& host) { host.inputArrived.notify_all(); }
 
@@ -389,6 +401,7 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
                 case WindowKeyKind::key: queueKey(host, action.key); break;
                 case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
                 case WindowKeyKind::saveScreen: saveScreen(host); break;
+                case WindowKeyKind::printScreen: printScreen(host); break;
                 case WindowKeyKind::close: closeByPerson(host, screen); break;
                 case WindowKeyKind::toggleIntegerScale:
                     screen.integerScale = !screen.integerScale;

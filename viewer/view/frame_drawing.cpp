@@ -60,22 +60,22 @@ void sortDrawList(DrawState& draw) {
             };
             exchange(entries[r + gap]);  // nothing lies below the chain's first position
             int32_t below = entries[r] = moving;
-            int i = r + gap;
-            for (; i + gap < count; i += gap) {
-                exchange(entries[i + gap]);
+            int32_t* at = entries + r + gap;  // position i
+            for (int32_t* const end = entries + count - gap; at < end; at += gap) {
+                exchange(at[gap]);
                 if (below <= (moving | 0xFFFF)) {
-                    entries[i] = below = moving;
+                    *at = below = moving;
                     continue;
                 }
                 // The walk back starts from i, not from i + gap: that is what fixes the order of equal keys.
-                int k = i;
-                for (int j = i - gap; j >= 0 && entries[j] > (moving | 0xFFFF); j -= gap) {
+                int k = int(at - entries);
+                for (int j = k - gap; j >= 0 && entries[j] > (moving | 0xFFFF); j -= gap) {
                     entries[k] = entries[j];
                     k = j;
                 }
                 entries[k] = moving;  // what was below i is at i now: below stays as it is
             }
-            entries[i] = carry;
+            *at = carry;
         }
     }
     for (int p = 0; p < count; ++p) draw.drawList[p] = int16_t(uint16_t(uint32_t(entries[p])));

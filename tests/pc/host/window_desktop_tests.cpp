@@ -405,3 +405,53 @@ TEST_F(DesktopWindow, AWindowShrunkBelowTheModeKeepsEveryModePixel) {
     EXPECT_TRUE(windowShowsScreenAt(1, mismatch)) << mismatch;
     EXPECT_EQ(quitWithEsc(), 0) << output();
 }
+
+// A file dropped on the window from a file manager: the viewer starts afresh on it, as
+// `morvex FILE` would, in the same process.
+TEST_F(Viewers, AFileDroppedOnTheWindowIsOpenedInItsPlace) {
+    startDesktop(Desktop{1024, 768, true});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cube = modelFolder(directory, "cube");
+    std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples/truss/object.xxx", directory + "/bridge.xxx");
+    const pid_t viewer = startIn(cube, {});
+    const std::string window = windowTitled("morvex: object.xxx");
+    ASSERT_FALSE(window.empty()) << readFile(cube + "/morvex-stderr.txt");
+    RunResult drop = runProgram(XDND_DROP, {window, directory + "/bridge.xxx"}, directory, {{"DISPLAY", display}});
+    ASSERT_EQ(drop.status, 0) << drop.err;
+    const std::string dropped = windowTitled("morvex: bridge.xxx");
+    ASSERT_FALSE(dropped.empty()) << readFile(cube + "/morvex-stderr.txt");
+    EXPECT_EQ(xdotool("search --onlyvisible --name '^morvex: object.xxx$'"), "") << "the first run's window is gone";
+    EXPECT_EQ(waitForEnd(viewer, 100ms), -1) << "the same process runs on";
+    xdotool("windowactivate --sync " + dropped);
+    int status = -1;
+    for (int attempt = 0; attempt < 10 && status < 0; ++attempt) {
+        xdotool("key Escape");
+        status = waitForEnd(viewer, 3000ms);
+    }
+    others.clear();
+    EXPECT_EQ(status, 0) << readFile(cube + "/morvex-stderr.txt");
+}
+
+// Shift+F12 prints the screen into a PDF beside the saved screens (volmark answers its own
+// spacing prompt, on a copy of the screen): the viewer's picture is left as it was.
+TEST_F(DesktopWindow, ShiftF12PrintsTheScreenIntoAPdfBesideTheScreens) {
+    startAtTitle(Desktop{1024, 768});
+    ASSERT_FALSE(HasFatalFailure());
+    Picture before, after;
+    ASSERT_TRUE(saveScreen(before));
+    xdotool("key shift+F12");
+    const std::string pdf = directory + "/morvex-0001.pdf";
+    bool printed = false;
+    for (int attempt = 0; attempt < 200 && !printed; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        printed = readFile(directory + "/morvex-stderr.txt").find("volmark: printed 1 sheet into " + pdf) != std::string::npos;
+    }
+    ASSERT_TRUE(printed) << readFile(directory + "/morvex-stderr.txt");
+    RunResult info = runProgram("/usr/bin/pdfinfo", {pdf}, directory, {});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out << info.err;
+    ASSERT_TRUE(saveScreen(after));
+    EXPECT_TRUE(std::equal(before.pixels.begin(), before.pixels.end(), after.pixels.begin(), after.pixels.end(),
+                           [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }))
+        << "the print's prompt never touches the picture shown";
+    EXPECT_EQ(quitWithEsc(), 0) << output();
+}

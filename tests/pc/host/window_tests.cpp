@@ -222,6 +222,8 @@ TEST(WindowKeys, KeysThatTypeNoCharacterBecomeBiosCodes) {
         {SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true, K::none, 0, 0},
         {SDL_SCANCODE_F4, SDLK_F4, KMOD_RALT, false, K::close, 0, 0},
         {SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT, false, K::toggleIntegerScale, 0, 0},
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, false, K::printScreen, 0, 0},
+        {SDL_SCANCODE_F12, SDLK_F12, 0, false, K::saveScreen, 0, 0},
         {SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT, true, K::none, 0, 0},
     };
     for (const Case& c : cases) {
