@@ -840,6 +840,20 @@ TEST(DisplayFilePolicy, ASquattedFallbackStopsNoProgram) {
     EXPECT_TRUE(fs::is_empty(opened));
 }
 
+TEST(DisplayFilePolicy, EveryProgramTakesTheFirstOfTheUsersFallbackFolders) {
+    const std::string temporary = makeTempDir("display-fallback");
+    const std::string made = displayFallbackFolder(temporary);
+    struct stat info;
+    ASSERT_EQ(lstat(made.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(displayFallbackFolder(temporary), made);  // found again, not made anew
+    // Two programs that started at once made one each: both take the first by name.
+    const std::string first = temporary + "/pc-" + std::to_string(geteuid()) + "-000000";
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    EXPECT_EQ(displayFallbackFolder(temporary), first);
+}
+
 // A device or a file of the system's named by PC_DISPLAY is refused before it is opened, and
 // the refusal names the setting; a file whose mode was changed while in use says so.
 TEST(DisplayFilePolicy, WhatIsNotADisplayFileIsJudgedBeforeItIsOpened) {
