@@ -289,7 +289,7 @@ int openMatching(const std::string& path, std::string& error) {
 }
 
 
-// TEMP/pc-UID-XXXXXX: the prefix, and whether name is one of its folders' names.
+// The fallback folders are TEMP/pc-UID-XXXXXX: this is their name up to the letters.
 std::string fallbackPrefix() { return "pc-" + std::to_string(geteuid()) + "-"; }
 constexpr size_t fallbackLetters = 6;  // mkdtemp's
 
