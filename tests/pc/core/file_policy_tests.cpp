@@ -37,6 +37,7 @@ const std::string escpRender = std::string(TOOLS_DIR) + "/escp-render";
 const std::string importer = std::string(TOOLS_DIR) + "/morvex-import";
 const std::string makeExamples = std::string(TOOLS_DIR) + "/make-examples";
 const std::string cubeModel = std::string(SOURCE_DIR) + "/examples/cube/object.xxx";
+const std::string thumbnailer = fs::path(MORVEX_BIN).parent_path() / "morvex-thumbnail";
 constexpr const char* precious = "the user's own words\n";
 
 bool isRoot() { return geteuid() == 0; }
@@ -444,6 +445,11 @@ const Writer writers[] = {
      }},
     {"escp-render PDF", false, true, 1, "escp-render: ", ".pdf",
      renderCapture},
+    {"thumbnailer", false, true, 1, "morvex-thumbnail: ", "",
+     [](const std::string& dir, const std::string& target) {
+         fs::copy_file(cubeModel, dir + "/cube.xxx", fs::copy_options::overwrite_existing);
+         return runProgram(thumbnailer, {dir + "/cube.xxx", target}, dir, {});
+     }},
     {"display memory", false, false, 2, "the display memory", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_DISPLAY", target}}, "key Enter\nkey Esc\n");
