@@ -37,8 +37,10 @@ Mesh wavySquare(uint32_t side) {
 
 void fitOverTheLimits(benchmark::State& state) {
     const Mesh mesh = wavySquare(static_cast<uint32_t>(state.range(0)));
+    ImportOptions options;
+    options.fit = true;
     for (auto _ : state) {
-        ImportResult result = wireMesh(mesh, "square", {.fit = true, .dropFlatEdges = false});
+        ImportResult result = wireMesh(mesh, "square", options);
         if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
         benchmark::DoNotOptimize(result.model.members.size());
     }
@@ -96,6 +98,8 @@ double processorSeconds() {
 void openAgainstReading(benchmark::State& state) {
     if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
     double reading = 0, opening = 0;
+    ImportOptions options;
+    options.fit = true;
     for (auto _ : state) {
         double start = processorSeconds();
         Mesh mesh;
@@ -104,7 +108,7 @@ void openAgainstReading(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh.points.data());
         mesh = Mesh{};
         double read = processorSeconds();
-        ImportResult result = importMesh(millionTriangles(), {.fit = true, .dropFlatEdges = false});
+        ImportResult result = importMesh(millionTriangles(), options);
         if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
         double opened = processorSeconds();
         reading += read - start;

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "pc/core/file_policy.h"
@@ -37,6 +40,8 @@
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
+extern "C" void __sanitizer_set_report_fd(void*);
+extern "C" void __asan_set_error_report_callback(void (*)(const char*));
 #endif
 
 namespace {
@@ -82,6 +87,17 @@ void writeAll(const void* data, size_t bytes) {
     _exit(0);
 }
 
+// A std::bad_alloc that a reader lets out where nothing may throw ends in std::terminate.
+[[noreturn]] void endOnUncaught() {
+    try {
+        if (std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        answerOutOfMemory();
+    } catch (...) {
+    }
+    std::abort();
+}
+
 #if defined(MESH_BOX_COUNTS_ALLOCATIONS)
 int64_t allocatedBytes = 0, allocationLimit = 0;
 
@@ -92,6 +108,13 @@ void countAllocation(const volatile void*, size_t bytes) {
 
 void countRelease(const volatile void* block) {
     if (block) allocatedBytes -= static_cast<int64_t>(__sanitizer_get_allocated_size(block));
+}
+
+// The sanitizer ends the program on an allocation it cannot make rather than throwing: that is
+// the memory limit too. Its other reports are kept for the parent to show with the crash.
+void onSanitizerReport(const char* report) {
+    for (const char* memory : {"out-of-memory", "allocation-size-too-big", "rss-limit-exceeded"})
+        if (std::strstr(report, memory)) answerOutOfMemory();
 }
 #endif
 
@@ -117,15 +140,19 @@ void defaultSignals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-[[noreturn]] void readInChild(const std::string& path, unsigned seconds, uint64_t megabytes, pid_t parent) {
+[[noreturn]] void readInChild(const std::string& path, unsigned seconds, uint64_t megabytes, pid_t parent,
+                              [[maybe_unused]] int reportFd) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(0);
     setpgid(0, 0);
     defaultSignals();
+    std::set_terminate(endOnUncaught);
     lowerLimit(RLIMIT_CPU, seconds);  // SIGXCPU at the soft limit
 #if defined(MESH_BOX_COUNTS_ALLOCATIONS)
     allocationLimit = static_cast<int64_t>(megabytes << 20);
     __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(reportFd)));
+    __asan_set_error_report_callback(onSanitizerReport);
 #else
     lowerLimit(RLIMIT_AS, megabytes << 20);
 #endif
@@ -257,20 +284,52 @@ Received receiveAnswer(int fd, Clock::time_point deadline, AnswerHead& head, Mes
     return meshInBounds(mesh) ? Received::whole : Received::ended;
 }
 
-// The child's end: waited for until the deadline, then stopped with its group. -1 when stopped here.
-int endChild(pid_t pid, Clock::time_point deadline) {
-    int status = 0;
+struct ChildEnd {
+    int status = 0;          // as wait4 gives it
+    bool stopped = false;    // here, at the deadline
+    double processorSeconds = 0;
+};
+
+// The child's end: waited for until the deadline, then stopped with its group.
+ChildEnd endChild(pid_t pid, Clock::time_point deadline) {
+    ChildEnd end;
+    rusage usage{};
     for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
-        if (done < 0 && errno != EINTR) return 0;
-        if (Clock::now() >= deadline) break;
+        pid_t done = wait4(pid, &end.status, WNOHANG, &usage);
+        if (done < 0 && errno == EINTR) continue;
+        if (done != 0) break;
+        if (Clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            end.stopped = true;
+            while (wait4(pid, &end.status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            break;
+        }
         usleep(2000);
     }
-    kill(-pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
+    end.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return end;
+}
+
+#if defined(MESH_BOX_COUNTS_ALLOCATIONS)
+// What the sanitizer said in the child before it crashed, onto standard error.
+void showSanitizerReport(int reportFd) {
+    char text[65536];
+    ssize_t got = pread(reportFd, text, sizeof text, 0);
+    if (got > 0) (void)!write(STDERR_FILENO, text, static_cast<size_t>(got));
+}
+#endif
+
+// The line for a child that handed back no mesh and no error of its own.
+std::string boxFailure(bool answered, const ChildEnd& end, unsigned seconds, uint64_t megabytes, const std::string& shown) {
+    if (answered) return "the mesh reader needed more than " + std::to_string(megabytes) + " MB for " + shown;
+    // SIGXCPU at the soft limit of processor time, SIGKILL at the hard one, or stopped here at the deadline
+    if (end.stopped || (WIFSIGNALED(end.status) && end.processorSeconds >= seconds))
+        return "the mesh reader took more than " + std::to_string(seconds) + " s on " + shown;
+    if (WIFSIGNALED(end.status))
+        return "the mesh reader crashed on " + shown + " (" + strsignal(WTERMSIG(end.status)) + ")";
+    return "the mesh reader crashed on " + shown;
 }
 
 // A limit in force: the box's, or a lower one that this process was given (in units of shift bits).
@@ -298,6 +357,11 @@ bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& m
         return false;
     }
     fcntl(answer[0], F_SETPIPE_SZ, pipeBytes);
+#if defined(MESH_BOX_COUNTS_ALLOCATIONS)
+    const int reportFd = memfd_create("mesh-reader-report", MFD_CLOEXEC);
+#else
+    const int reportFd = -1;
+#endif
     // An ignored SIGCHLD (a parent may leave it so) would reap the child before its status is read.
     struct sigaction childDefault {}, childSaved {};
     childDefault.sa_handler = SIG_DFL;
@@ -307,12 +371,13 @@ bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& m
     if (pid == 0) {
         close(answer[0]);
         answerFd = answer[1];
-        readInChild(path, seconds, megabytes, parent);
+        readInChild(path, seconds, megabytes, parent, reportFd);
     }
     int forkError = errno;
     close(answer[1]);
     if (pid < 0) {
         close(answer[0]);
+        if (reportFd >= 0) close(reportFd);
         sigaction(SIGCHLD, &childSaved, nullptr);
         error = "cannot start the mesh reader for " + shown + ": " + std::strerror(forkError);
         return false;
@@ -324,21 +389,16 @@ bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& m
     Received got = receiveAnswer(answer[0], deadline, head, mesh, childError);
     close(answer[0]);
     if (got == Received::whole) kill(-pid, SIGKILL);  // it has said all; it may not linger
-    int status = endChild(pid, got == Received::late ? Clock::now() : deadline);
+    ChildEnd end = endChild(pid, got == Received::late ? Clock::now() : deadline);
     sigaction(SIGCHLD, &childSaved, nullptr);
-
-    if (got == Received::whole && head.kind == AnswerKind::mesh) return true;
+    const bool answered = got == Received::whole;
+#if defined(MESH_BOX_COUNTS_ALLOCATIONS)
+    if (!answered && !end.stopped) showSanitizerReport(reportFd);
+#endif
+    if (reportFd >= 0) close(reportFd);
+    if (answered && head.kind == AnswerKind::mesh) return true;
     mesh = Mesh{};
-    if (got == Received::whole && head.kind == AnswerKind::error) {
-        error = childError.substr(0, childError.find('\n'));
-    } else if (got == Received::whole) {
-        error = "the mesh reader needed more than " + std::to_string(megabytes) + " MB for " + shown;
-    } else if (status < 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        error = "the mesh reader took more than " + std::to_string(seconds) + " s on " + shown;
-    } else if (WIFSIGNALED(status)) {
-        error = "the mesh reader crashed on " + shown + " (" + strsignal(WTERMSIG(status)) + ")";
-    } else {
-        error = "the mesh reader crashed on " + shown;
-    }
+    error = answered && head.kind == AnswerKind::error ? childError.substr(0, childError.find('\n'))
+                                                       : boxFailure(answered, end, seconds, megabytes, shown);
     return false;
 }

@@ -30,6 +30,7 @@ namespace {
 constexpr size_t longestCheckedLine = 4096;  // the rest of a longer line is passed over
 constexpr size_t headerBytes = 65536;        // a PLY header must end within this
 constexpr unsigned deepestNode = 256;
+constexpr char pointCloudText[] = " holds only points (a point cloud), no faces or lines to draw";
 
 std::string countText(uint64_t n) { return std::to_string(n); }
 
@@ -256,7 +257,14 @@ bool parsePlyHeader(const std::string& path, std::string_view head, bool cut, Pl
                 return false;
             }
         } else if (words[0] == "element" && words.size() == 3) {
-            header.elements.push_back({std::string(words[1].substr(0, 40)), parseCount(words[2]), {}});
+            std::string name(words[1].substr(0, 40));
+            // Assimp writes past its buffers when an element comes twice.
+            for (const PlyElement& e : header.elements)
+                if (e.name == name) {
+                    error = plyError(path, "its PLY header names the element " + shownPath(name) + " twice");
+                    return false;
+                }
+            header.elements.push_back({name, parseCount(words[2]), {}});
         } else if (words[0] == "property" && !header.elements.empty()) {
             bool list = words.size() == 5 && words[1] == "list";
             PlyProperty property{list ? plyType(words[2]) : nullptr, plyType(words[list ? 3 : 1])};
@@ -348,7 +356,7 @@ bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* fi
             fixedBytes += p.value->size;
         }
         auto ended = [&] {
-            error = shownPath(path) + " ends within its " + countText(element.count) + " " + element.name + " records";
+            error = shownPath(path) + " ends within its " + countText(element.count) + " " + shownPath(element.name) + " records";
             return false;
         };
         if (!ascii && !lists) {
@@ -363,7 +371,7 @@ bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* fi
                     if (!read) return ended();
                     if (ascii) {
                         if (word.find_first_not_of("0123456789") != std::string::npos) {
-                            error = shownPath(path) + ": a list in its " + element.name + " record " + countText(r + 1) +
+                            error = shownPath(path) + ": a list in its " + shownPath(element.name) + " record " + countText(r + 1) +
                                     " has a count that is not a number";
                             return false;
                         }
@@ -371,7 +379,7 @@ bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* fi
                     }
                     uint64_t least = ascii ? count * 2 : count * p.value->size;  // "0 " a value in text
                     if (least > body->left + (ascii ? 1 : 0)) {
-                        error = shownPath(path) + ": a list in its " + element.name + " record " + countText(r + 1) +
+                        error = shownPath(path) + ": a list in its " + shownPath(element.name) + " record " + countText(r + 1) +
                                 " claims " + countText(count) + " values, more than the " + countText(body->left) +
                                 " bytes after it can hold";
                         return false;
@@ -409,7 +417,7 @@ bool checkPly(const std::string& path, std::FILE* file, uint64_t size, std::stri
         if (vertex && e.count > meshVertexLimit) return error = overLimit(path, "vertices", e.count), false;
         if (face && e.count > meshFaceLimit) return error = overLimit(path, "faces", e.count), false;
         if (e.count > std::max(meshVertexLimit, meshFaceLimit))
-            return error = overLimit(path, (e.name + " records").c_str(), e.count), false;
+            return error = overLimit(path, (shownPath(e.name) + " records").c_str(), e.count), false;
         uint64_t recordBytes = 0;
         for (const PlyProperty& p : e.properties) recordBytes += ascii ? 2 : p.count ? p.count->size : p.value->size;
         least += e.count * std::max<uint64_t>(recordBytes, 1);
@@ -452,6 +460,10 @@ bool checkOff(const std::string& path, std::FILE* file, uint64_t size, std::stri
     uint64_t vertices = parseCount(counts[0]), faces = parseCount(counts[1]);
     if (vertices > meshVertexLimit) return error = overLimit(path, "vertices", vertices), false;
     if (faces > meshFaceLimit) return error = overLimit(path, "faces", faces), false;
+    if (faces == 0 && vertices > 0) {  // Assimp would only say that no face is valid
+        error = shownPath(path) + pointCloudText;
+        return false;
+    }
     constexpr uint64_t leastVertex = 6, leastFace = 4;  // "0 0 0\n" and "1 0\n"
     if (vertices * leastVertex + faces * leastFace > size) {
         error = vertices * leastVertex > size ? beyondSize(path, "vertices", vertices, size)
@@ -614,10 +626,17 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
             if (child) pending.push_back({child, placed.transform * child->mTransformation, placed.depth + 1});
         }
     }
+    return true;
+}
+
+// Assimp keeps coordinates as single-precision numbers: a finite double beyond about 3.4e38
+// arrives as infinite, like an infinite or NaN one that no pre-check caught.
+bool checkCoordinates(const std::string& path, const Mesh& mesh, std::string& error) {
     for (size_t i = 0; i < mesh.points.size(); ++i) {
         const MeshPoint& p = mesh.points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            error = shownPath(path) + ": vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+            error = shownPath(path) + ": vertex " + std::to_string(i + 1) +
+                    " has a coordinate that is infinite, not a number, or beyond 3.4e38 (the largest the reader keeps)";
             return false;
         }
     }
@@ -640,11 +659,11 @@ bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
     }
     if (!gatherScene(path, *scene, mesh, error)) return false;
     if (mesh.faceSizes.empty() && mesh.lines.empty()) {
-        error = shownPath(path) + (mesh.pointPrimitives > 0 ? " holds only points, no faces or lines to draw"
-                                                 : " holds no faces or lines to draw");
+        bool points = mesh.pointPrimitives > 0 || !mesh.points.empty();
+        error = shownPath(path) + (points ? pointCloudText : " holds no faces or lines to draw");
         return false;
     }
-    return true;
+    return checkCoordinates(path, mesh, error);
 }
 
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {

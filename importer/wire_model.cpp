@@ -102,7 +102,8 @@ struct PlacedEnds {
     std::vector<Place> places;   // by id
 };
 
-PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid) {
+PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
+                     double wanted) {
     PlacedEnds placed;
     if (edges.empty()) return placed;
     MeshPoint low = points[edges[0].a], high = low;
@@ -115,7 +116,7 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
     }
     double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
                                 (high.z - low.z) * (high.z - low.z));
-    double scale = diagonal > 0 ? wireDiagonal / diagonal : 1.0;
+    double scale = diagonal > 0 ? wanted / diagonal : 1.0;
     auto place = [&](const MeshPoint& p) {
         return Place{snap(static_cast<int32_t>(std::lround((p.x - low.x) * scale)), grid),
                      snap(static_cast<int32_t>(std::lround((p.y - low.y) * scale)), grid),
@@ -167,9 +168,10 @@ std::string discardLine(const std::string& text) {
 
 // The edges in order: where both ends fall on one place, or the pair was met before, the edge
 // is left out. Nodes are numbered in the order the kept edges first use them.
-WireModel buildWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid) {
+WireModel buildWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
+                         double diagonal) {
     WireModel model;
-    const PlacedEnds placed = placeEnds(points, edges, grid);
+    const PlacedEnds placed = placeEnds(points, edges, grid, diagonal);
     PairSet pairs;
     std::vector<int32_t> numberOfId(placed.places.size(), 0);  // 0 until a kept edge uses the place
     auto number = [&](uint32_t id) {
@@ -195,7 +197,7 @@ WireModel buildWireModel(const MeshEdges& mesh, int grid) { return buildWireMode
 // The same places, then the kept pairs counted by sorting them packed in as few bits as hold them.
 WireCounts countWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges) {
     WireCounts counts;
-    const PlacedEnds placed = placeEnds(points, edges, 1);
+    const PlacedEnds placed = placeEnds(points, edges, 1, wireDiagonal);
     unsigned idBits = 1;
     while ((uint64_t{1} << idBits) < placed.places.size()) ++idBits;
     std::vector<uint64_t> pairs;

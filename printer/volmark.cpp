@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/core/file_policy.h"
 #include "printer/command_text.h"
 #include "printer/dialogues.h"
 #include "printer/dumps.h"
@@ -19,7 +20,7 @@ const char spacingPrompt[] = "Enter Vertical Line Spacing Ratio - 4 to 9 (Defaul
     if (text.empty()) {
         std::fprintf(stderr, "volmark: no display mode given; %s\n", printerModesText().c_str());
     } else {
-        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", text.c_str(),
+        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", shownPath(text).c_str(),
                      printerModesText().c_str());
     }
     endRun(run, statusNotPrinted);

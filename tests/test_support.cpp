@@ -64,6 +64,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     close(inPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
+    // A child that ends before reading all its input makes the write fail, not end this program.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
     RunResult result;
     size_t written = 0;
     if (input.empty()) close(inPipe[1]);
@@ -95,6 +99,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     if (inOpen) close(inPipe[1]);
     close(outPipe[0]);
     close(errPipe[0]);
+    sigaction(SIGPIPE, &previous, nullptr);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -183,6 +188,29 @@ void stopProgram(pid_t& pid) {
         waitpid(pid, nullptr, 0);
     }
     pid = -1;
+}
+
+pid_t firstChild(pid_t parent, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    const std::string children = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    do {
+        std::istringstream in(readFile(children));
+        pid_t child = -1;
+        if (in >> child) return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+}
+
+bool processEnds(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t state = stat.rfind(')');  // the state follows the program's name in parentheses
+        if (stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
 std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server) {

@@ -61,7 +61,10 @@ std::string usage() {
            "  --negative  light and dark exchanged: colour 15 prints as solid ink, so a\n"
            "            picture with a white background prints as people expect\n"
            "  --seconds N  end the recording after N seconds (1 to 86400)\n"
-           "  --help    this text\n";
+           "  --help    this text\n"
+           "\n"
+           "The display is the user's display 1, the one the first viewer takes;\n"
+           "PC_DISPLAY=2 names display 2 (a second viewer's), PC_DISPLAY=FILE another file.\n";
 }
 
 struct LoadOptions {
@@ -243,7 +246,7 @@ int runPcDisplay(int argc, char** argv) {
         if (command == "load" && argument == "--mode") {
             if (i + 1 >= arguments.size()) return usageError("--mode needs a mode number: 3, 9, 10 or 12");
             if (!parseMode(arguments[++i], load.displayMode))
-                return usageError("--mode takes 3, 9, 10 or 12, not " + arguments[i]);
+                return usageError("--mode takes 3, 9, 10 or 12, not " + shownPath(arguments[i]));
         } else if (command == "load" && argument == "--mono") {
             load.mono = true;
         } else if (command == "load" && argument == "--fit") {
@@ -255,13 +258,13 @@ int runPcDisplay(int argc, char** argv) {
                 return usageError("--seconds takes a whole number of seconds from 1 to 86400");
             ++i;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option " + argument + " for " + command);
+            return usageError("unknown option " + shownPath(argument) + " for " + shownPath(command));
         } else {
             files.push_back(argument);
         }
     }
     if (command != "load" && command != "save" && command != "show" && command != "record")
-        return usageError("unknown command " + command + ": expected load, save, show or record");
+        return usageError("unknown command " + shownPath(command) + ": expected load, save, show or record");
     size_t filesWanted = command == "show" ? 0 : 1;
     if (files.size() != filesWanted)
         return usageError(command == "show" ? "show takes no file"

@@ -1,7 +1,12 @@
 // The viewer on a desktop: the menu entry, the thumbnailer, and the Debian package that
 // carries them with the programs, the manual pages and the icon.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -84,6 +89,44 @@ TEST(Thumbnailer, DrawsAModelOrAMeshAtTheSizeAskedAndRefusesABadFile) {
     }
     EXPECT_EQ(runProgram(thumbnailer, {"-s", "0", "cube.obj", "x.png"}, dir, {}).status, 2);
     EXPECT_EQ(runProgram(thumbnailer, {"cube.obj"}, dir, {}).status, 2);
+}
+
+// A file manager ends a thumbnailer that takes too long: its viewer ends with it, and its
+// temporary folder goes (at once on SIGTERM; at the next run after SIGKILL, which nothing catches).
+TEST(Thumbnailer, AnEndedThumbnailerLeavesNoViewerAndNoFolderAndSaysWhatEndedItsViewer) {
+    std::string dir = makeTempDir("thumbnailer-ended");
+    std::filesystem::create_directory(dir + "/tmp");
+    ASSERT_EQ(mkfifo((dir + "/slow.obj").c_str(), 0600), 0);  // no writer: the viewer waits to open it
+    const std::vector<std::pair<std::string, std::string>> env = {{"TMPDIR", dir + "/tmp"}};
+    auto folders = [&] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/tmp")) n += entry.is_directory();
+        return n;
+    };
+    for (int signalNumber : {SIGTERM, SIGKILL}) {
+        pid_t run = startProgram({thumbnailer, "slow.obj", "slow.png"}, dir, env, "ended");
+        pid_t viewer = firstChild(run, std::chrono::seconds(10));
+        ASSERT_GT(viewer, 0);
+        EXPECT_EQ(getpgid(viewer), viewer);
+        EXPECT_EQ(folders(), 1u);
+        kill(run, signalNumber);
+        EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 128 + signalNumber);
+        EXPECT_TRUE(processEnds(viewer, std::chrono::seconds(5))) << strsignal(signalNumber);
+        EXPECT_EQ(folders(), signalNumber == SIGKILL ? 1u : 0u) << strsignal(signalNumber);
+    }
+    writeFile(dir + "/cube.obj", cubeObjText);
+    EXPECT_EQ(runProgram(thumbnailer, {"cube.obj", "cube.png"}, dir, env).status, 0);
+    EXPECT_EQ(folders(), 0u);  // the folder of the run ended by SIGKILL went too
+
+    pid_t run = startProgram({thumbnailer, "slow.obj", "slow.png"}, dir, env, "viewer-ended");
+    pid_t viewer = firstChild(run, std::chrono::seconds(10));
+    ASSERT_GT(viewer, 0);
+    kill(viewer, SIGKILL);
+    EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 1);
+    EXPECT_EQ(readFile(dir + "/viewer-ended-stderr.txt"),
+              "morvex-thumbnail: morvex cannot show slow.obj: it was ended by signal 9 (Killed)\n");
+    EXPECT_EQ(folders(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/slow.png"));
 }
 
 TEST(DebianPackage, HoldsTheProgramsPagesDesktopEntryThumbnailerAndIcon) {

@@ -189,11 +189,15 @@ TEST(MorvexImport, NeverOverwritesTheDefaultModelAndRefusesOversizedMeshes) {
                     std::to_string(a + 30) + "\n";
         }
     writeFile(dir + "/grid.obj", grid);
-    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx"}, dir, {});
+    // a flat grid is drawn by its outline, unless its inner edges are kept
+    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--keep-flat"}, dir, {});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("900 nodes and 1740 members"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/grid.xxx"));
-    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--fit"}, dir, {});
+    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx"}, dir, {});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "grid.xxx: 4 nodes, 4 members\n");
+    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--fit", "--keep-flat"}, dir, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("simplified 1682 triangles"), std::string::npos) << run.err;
 }

@@ -41,7 +41,7 @@ bool isModelFile(const std::string& path, std::string_view head) {
     return number();
 }
 
-LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
+LoadOutcome readNamedModel(const std::string& path, ModelText& text, const MeshReading& reading) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     std::string head(512, '\0');
     if (file) head.resize(std::fread(head.data(), 1, head.size(), file.get()));
@@ -57,7 +57,7 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
     }
     file.reset();
     std::string fitLine, error;
-    if (!meshModelText(path, text.head, fitLine, error)) {
+    if (!meshModelText(path, text.head, fitLine, error, reading)) {
         say(error);
         return LoadOutcome::badMesh;
     }
@@ -65,8 +65,13 @@ LoadOutcome readNamedModel(const std::string& path, ModelText& text) {
     return LoadOutcome::loaded;
 }
 
-bool meshModelText(const std::string& path, std::string& text, std::string& fitLine, std::string& error) {
-    ImportResult result = importMesh(path, {.fit = true, .dropFlatEdges = false});
+bool meshModelText(const std::string& path, std::string& text, std::string& fitLine, std::string& error,
+                   const MeshReading& reading) {
+    ImportOptions options;
+    options.fit = true;
+    if (reading.up != MeshUp::byFormat) options.up = reading.up == MeshUp::y ? UpAxis::y : UpAxis::z;
+    options.screen = {reading.screenMaxX, reading.screenMaxY};
+    ImportResult result = importMesh(path, options);
     if (!result.ok) {
         error = result.error;
         return false;

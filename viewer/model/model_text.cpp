@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "viewer/view/fixed_point.h"
+#include "viewer/view/model_units.h"
 
 // The model text is read field by field with the rules of the C library's formatted input:
 // white space before a number is skipped, a comma must follow its number at once, a blank
@@ -204,12 +204,6 @@ void discardLine(Scanner& s) {
     }
 }
 
-// A coordinate shifted by half the axis's largest value and scaled down by 10; the
-// difference wraps as a 16-bit value would.
-int16_t centreAndScale(int16_t v, int16_t largest) {
-    return static_cast<int16_t>(low16(static_cast<int32_t>(v) - largest / 2) / 10);
-}
-
 }  // namespace
 
 namespace {
@@ -247,15 +241,7 @@ ModelParse parseText(Scanner& s) {
         node = {xyz[0], xyz[1], xyz[2]};
     }
 
-    int16_t largestX = 0, largestY = 0, largestZ = 0;
-    for (const Node& node : nodes) {
-        largestX = std::max(largestX, node.x);
-        largestY = std::max(largestY, node.y);
-        largestZ = std::max(largestZ, node.z);
-    }
-    for (Node& node : nodes) {
-        node = {centreAndScale(node.x, largestX), centreAndScale(node.y, largestY), centreAndScale(node.z, largestZ)};
-    }
+    centreAndScaleNodes(nodes);
 
     if (counts[1] < 0) {
         report.negativeMemberCount = true;

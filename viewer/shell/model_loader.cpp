@@ -8,11 +8,13 @@
 #include "pc/machine/console.h"
 #include "viewer/model/model_source.h"
 
-LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath) {
+LoadOutcome loadModel(Pc& pc, Model& model, const std::string& modelPath, MeshUp up) {
     ModelText text;
     std::string subject;
     if (!modelPath.empty()) {
-        LoadOutcome named = readNamedModel(modelPath, text);
+        MeshReading reading{up, 0, 0};
+        adapterScreenMax(pc.settings.adapter, reading.screenMaxX, reading.screenMaxY);
+        LoadOutcome named = readNamedModel(modelPath, text, reading);
         if (named != LoadOutcome::loaded) return named;
     } else if (!openModelFile(text)) {
         // A menu has no folder to start in and no model to name: the example shows what the viewer does.

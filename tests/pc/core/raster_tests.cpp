@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,23 @@ TEST(RasterLine, FastClippedAndGeneralPathsDrawTheRulesPixels) {
     }
 }
 
+// Every length and slope, odd and even step counts alike: the solid fast path (two steps a
+// turn), as the graphics layer's line and rasterLine take it, against the rule.
+TEST(RasterLine, SolidLinesOfEveryLengthAndSlopeFollowTheRule) {
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> x(clip.left, clip.right), y(clip.top, clip.bottom), colour(0, 15);
+    for (int i = 0; i < 4000; ++i) {
+        const int64_t ax = x(random), ay = y(random), bx = x(random), by = y(random);
+        const int c = colour(random);
+        Picture solid, styled, rule;
+        rasterSolidLine(solid.canvas(), ax, ay, bx, by, c);
+        rasterLine(styled.canvas(), ax, ay, bx, by, {0xFFFF, 1, c});
+        ruleLine(rule, ax, ay, bx, by, 0xFFFF, c);
+        ASSERT_EQ(solid.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
+        ASSERT_EQ(styled.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
+    }
+}
+
 TEST(RasterLine, NothingLandsOutsideTheClip) {
     for (const TableLine& l : lines) {
         SCOPED_TRACE(l.what);
@@ -137,7 +155,9 @@ TEST(RasterLine, NothingLandsOutsideTheClip) {
         rasterLine(picture.canvas(), l.ax, l.ay, l.bx, l.by, {0xFFFF, 3, 15});
         for (int y = 0; y < canvasHeight; ++y)
             for (int x = 0; x < canvasWidth; ++x)
-                if (!clipContains(clip, x, y)) ASSERT_EQ(picture.pixels[size_t(y) * canvasWidth + x], untouched);
+                if (!clipContains(clip, x, y)) {
+                    ASSERT_EQ(picture.pixels[size_t(y) * canvasWidth + x], untouched);
+                }
     }
 }
 

@@ -25,6 +25,7 @@ TEST(Settings, BadValuesNameTheVariableAndWhatItTakes) {
         {"PC_VIDEO",       "sdl",       "window"},
         {"PC_MOUSE",       "no",        "0"},
         {"PC_MOUSE",       "2",         "0"},
+        {"PC_SCALE",       "2x",        "integer"},
         {"PC_LPT1_STATUS", "9000,",     "hexadecimal"},
         {"PC_LPT1_STATUS", "12345",     "hexadecimal"},
         {"PC_LPT1_STATUS", "90g0",      "hexadecimal"},
@@ -47,6 +48,7 @@ TEST(Settings, GoodValuesAndDefaults) {
     SettingsResult result = parseSettings({{"PC_ADAPTER", "herc"},
                                            {"PC_VIDEO", "none"},
                                            {"PC_MOUSE", "0"},
+                                           {"PC_SCALE", "integer"},
                                            {"PC_SCRIPT", "in.txt"},
                                            {"PC_TRACE", "out.txt"},
                                            {"PC_LPT1", "capture.prn"},
@@ -58,6 +60,7 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(s.adapter, Adapter::herc);
     EXPECT_EQ(s.video, VideoOut::none);
     EXPECT_FALSE(s.mouseInstalled);
+    EXPECT_TRUE(s.integerScale);
     EXPECT_EQ(s.scriptPath, "in.txt");
     EXPECT_EQ(s.tracePath, "out.txt");
     EXPECT_EQ(s.lpt1Path, "capture.prn");
@@ -73,6 +76,7 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(plain.settings.adapter, Adapter::vga);
     EXPECT_EQ(plain.settings.video, VideoOut::window);
     EXPECT_TRUE(plain.settings.mouseInstalled);
+    EXPECT_FALSE(plain.settings.integerScale);
     EXPECT_EQ(plain.settings.lpt1Path, "/dev/lp0");
     // Without a runtime folder: in a folder of the user's own in the temporary folder, made at start.
     EXPECT_EQ(plain.settings.displayPath, "");

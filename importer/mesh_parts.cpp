@@ -1,0 +1,195 @@
+#include "importer/mesh_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct Box {
+    MeshPoint low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+};
+
+void grow(Box& box, const MeshPoint& p) {
+    box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z)};
+    box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z)};
+}
+
+double diagonal(const Box& box) {
+    if (box.low.x > box.high.x) return 0;
+    return std::hypot(box.high.x - box.low.x, box.high.y - box.low.y, box.high.z - box.low.z);
+}
+
+// Sets that join: each point's set is named by its root.
+struct Sets {
+    std::vector<size_t> parent;
+};
+
+size_t rootOf(Sets& sets, size_t i) {
+    while (sets.parent[i] != i) i = sets.parent[i] = sets.parent[sets.parent[i]];
+    return i;
+}
+
+void join(Sets& sets, size_t a, size_t b) {
+    a = rootOf(sets, a), b = rootOf(sets, b);
+    if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
+}
+
+}  // namespace
+
+size_t orientTriangles(std::vector<uint32_t>& triangles) {
+    struct Side {
+        uint32_t low, high;
+        uint32_t triangle;
+        bool forward;  // the triangle runs from low to high
+    };
+    const size_t count = triangles.size() / 3;
+    std::vector<Side> sides;
+    sides.reserve(triangles.size());
+    for (size_t t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k) {
+            uint32_t a = triangles[3 * t + k], b = triangles[3 * t + (k + 1) % 3];
+            sides.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(t), a < b});
+        }
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& p, const Side& q) { return p.low != q.low ? p.low < q.low : p.high < q.high; });
+    // neighbours through sides of exactly two triangles, and whether they run the side alike:
+    // each triangle's list one after another
+    struct Neighbour {
+        uint32_t triangle;
+        bool alike;
+    };
+    std::vector<uint32_t> first(count + 1, 0);
+    std::vector<std::pair<Neighbour, uint32_t>> pairs;  // a neighbour and whose it is
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i;
+        while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high) ++j;
+        if (j - i == 2 && sides[i].triangle != sides[i + 1].triangle) {
+            bool alike = sides[i].forward == sides[i + 1].forward;
+            pairs.push_back({{sides[i + 1].triangle, alike}, sides[i].triangle});
+            pairs.push_back({{sides[i].triangle, alike}, sides[i + 1].triangle});
+        }
+        i = j;
+    }
+    for (const auto& [neighbour, owner] : pairs) ++first[owner + 1];
+    for (size_t t = 0; t < count; ++t) first[t + 1] += first[t];
+    std::vector<Neighbour> next(pairs.size());
+    std::vector<uint32_t> filled(first.begin(), first.end() - 1);
+    for (const auto& [neighbour, owner] : pairs) next[filled[owner]++] = neighbour;
+    std::vector<int8_t> turn(count, -1);  // -1: not reached yet
+    std::vector<uint32_t> part, queue;
+    size_t turned = 0;
+    for (size_t seed = 0; seed < count; ++seed) {
+        if (turn[seed] >= 0) continue;
+        part.clear();
+        queue.assign(1, static_cast<uint32_t>(seed));
+        turn[seed] = 0;
+        while (!queue.empty()) {
+            uint32_t t = queue.back();
+            queue.pop_back();
+            part.push_back(t);
+            for (uint32_t k = first[t]; k < first[t + 1]; ++k) {
+                const Neighbour& n = next[k];
+                if (turn[n.triangle] >= 0) continue;
+                turn[n.triangle] = static_cast<int8_t>(turn[t] ^ (n.alike ? 1 : 0));
+                queue.push_back(n.triangle);
+            }
+        }
+        size_t over = 0;
+        for (uint32_t t : part) over += turn[t];
+        bool invert = over * 2 > part.size();
+        for (uint32_t t : part) {
+            if ((turn[t] != 0) == invert) continue;
+            std::swap(triangles[3 * t + 1], triangles[3 * t + 2]);
+            ++turned;
+        }
+    }
+    return turned;
+}
+
+size_t weldNearPoints(Welded& welded) {
+    Box box;
+    for (const MeshPoint& p : welded.points) grow(box, p);
+    const double cell = diagonal(box) * nearShare;
+    if (!(cell > 0)) return 0;
+    // a cell packed into one key: under 2^21 cells an axis, as 1 / nearShare is
+    auto keyOf = [&](const MeshPoint& p, double shift) {
+        auto axis = [&](double v, double low) {
+            return static_cast<uint64_t>(std::clamp((v - low) / cell + shift, 0.0, double((1 << 21) - 1)));
+        };
+        return axis(p.x, box.low.x) << 42 | axis(p.y, box.low.y) << 21 | axis(p.z, box.low.z);
+    };
+    Sets sets;
+    sets.parent.resize(welded.points.size());
+    std::iota(sets.parent.begin(), sets.parent.end(), size_t{0});
+    std::vector<std::pair<uint64_t, uint32_t>> cells(welded.points.size());
+    for (double shift : {0.0, 0.5}) {
+        for (size_t i = 0; i < welded.points.size(); ++i) cells[i] = {keyOf(welded.points[i], shift), uint32_t(i)};
+        std::sort(cells.begin(), cells.end());
+        for (size_t i = 1; i < cells.size(); ++i)
+            if (cells[i].first == cells[i - 1].first) join(sets, cells[i - 1].second, cells[i].second);
+    }
+    // the points renumbered by their sets' roots, in the order of the roots
+    std::vector<uint32_t> number(welded.points.size());
+    std::vector<MeshPoint> points;
+    std::vector<float> positions;
+    size_t moved = 0;
+    for (size_t i = 0; i < welded.points.size(); ++i) {
+        size_t root = rootOf(sets, i);
+        if (root != i) {
+            number[i] = number[root];
+            ++moved;
+            continue;
+        }
+        number[i] = uint32_t(points.size());
+        points.push_back(welded.points[i]);
+        positions.insert(positions.end(), welded.positions.begin() + 3 * i, welded.positions.begin() + 3 * i + 3);
+    }
+    if (moved == 0) return 0;
+    std::vector<uint32_t> triangles;
+    triangles.reserve(welded.triangles.size());
+    for (size_t t = 0; t + 2 < welded.triangles.size(); t += 3) {
+        uint32_t a = number[welded.triangles[t]], b = number[welded.triangles[t + 1]], c = number[welded.triangles[t + 2]];
+        if (a != b && b != c && c != a) triangles.insert(triangles.end(), {a, b, c});
+    }
+    for (MeshEdge& line : welded.lines) line = {number[line.a], number[line.b]};
+    for (MeshEdge& d : welded.diagonals) d = {std::min(number[d.a], number[d.b]), std::max(number[d.a], number[d.b])};
+    std::sort(welded.diagonals.begin(), welded.diagonals.end(),
+              [](const MeshEdge& p, const MeshEdge& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
+    welded.triangles = std::move(triangles);
+    welded.points = std::move(points);
+    welded.positions = std::move(positions);
+    return moved;
+}
+
+size_t dropTinyParts(Welded& welded) {
+    const std::vector<uint32_t>& triangles = welded.triangles;
+    Sets sets;
+    sets.parent.resize(welded.points.size());
+    std::iota(sets.parent.begin(), sets.parent.end(), size_t{0});
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        join(sets, triangles[t], triangles[t + 1]), join(sets, triangles[t], triangles[t + 2]);
+    Box whole;
+    std::unordered_map<size_t, Box> parts;
+    for (uint32_t corner : triangles) {
+        grow(whole, welded.points[corner]);
+        grow(parts[rootOf(sets, corner)], welded.points[corner]);
+    }
+    for (const MeshEdge& line : welded.lines) grow(whole, welded.points[line.a]), grow(whole, welded.points[line.b]);
+    double least = diagonal(whole) * tinyShare;
+    std::vector<uint32_t> kept;
+    Box keptBox;
+    size_t dropped = 0;
+    for (auto& [root, box] : parts) dropped += diagonal(box) < least;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        if (diagonal(parts[rootOf(sets, triangles[t])]) < least) continue;
+        kept.insert(kept.end(), triangles.begin() + t, triangles.begin() + t + 3);
+        for (int k = 0; k < 3; ++k) grow(keptBox, welded.points[triangles[t + k]]);
+    }
+    // a mesh of many small parts spread wide is those parts: nothing is left out of it
+    if (dropped == 0 || diagonal(keptBox) * 2 < diagonal(whole)) return 0;
+    welded.triangles = std::move(kept);
+    return dropped;
+}
