@@ -8,6 +8,7 @@
 
 #include "pc/host/host.h"
 #include "pc/host/window.h"
+#include "pc/host/window_said.h"
 #include "pc/host/window_title.h"
 
 // The dispatch between the window and nothing: with PC_VIDEO=none every host call does
@@ -20,7 +21,8 @@ namespace {
 bool openWindow(Host& host, const char* title, int modeWidth, std::string& error) {
     if (host.videoOff || host.window != nullptr) return true;
     const std::string shown = windowTitle(title, host.subject, host.displayName, host.displayShared);
-    host.window = windowOpen(*host.display, title, shown, modeWidth, host.integerScale, error);
+    host.window = windowOpen(*host.display, title, shown, modeWidth, host.integerScale, host.reachDeadlineMilliseconds,
+                             error);
     if (windowDisplayWentAway()) host.displayLost = true;  // even while it opened
     return host.window != nullptr;
 }

@@ -22,6 +22,7 @@
 #include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/screen_print.h"
+#include "pc/host/window_said.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
 #include "pc/core/png.h"
@@ -33,14 +34,15 @@ constexpr auto framePeriod = std::chrono::microseconds(1000000 / 60);  // a moni
 // A display answers a connection well within its deadline, or never; SDL's start-up after it may
 // be slow on a busy machine and has a deadline only against a hang.
 enum class OpenState : uint8_t { starting, reaching, startingVideo, running, failed };
+// The deadline of reaching the display is the caller's (Host::reachDeadlineMilliseconds).
 struct OpenStep {
     OpenState state;
-    std::chrono::seconds deadline;
-    const char* timedOut;  // follows "the display ... "
+    std::chrono::milliseconds deadline;  // zero: the caller's
+    const char* timedOut;  // follows "the display ... "; the deadline follows it when it ends in "within"
 };
 constexpr OpenStep openSteps[] = {
     {OpenState::starting, std::chrono::seconds(60), "was not tried: the window did not start within 60 seconds"},
-    {OpenState::reaching, std::chrono::seconds(10), "does not answer (no answer to a connection within 10 seconds)"},
+    {OpenState::reaching, std::chrono::milliseconds(0), "does not answer (no answer to a connection within"},
     {OpenState::startingVideo, std::chrono::seconds(60), "takes no window: SDL's video did not start on it within 60 seconds"},
 };
 
@@ -111,6 +113,7 @@ struct HostWindow {
     std::string error;
     std::atomic<bool> stopping{false};
     bool ended = false;      // the window thread is done and can be joined
+    bool abandoned = false;  // the opener gave up waiting: the thread deletes the record when it ends
     bool lost = false;       // the display went away: the window thread is parked for good
     GatheredInput pending;  // what the window thread gathered and the program has not taken yet
     std::condition_variable inputArrived;  // the window thread queued something fresh, ended or lost the display
@@ -269,15 +272,6 @@ void refresh(HostWindow& host, Screen& screen) {
     present(screen);
 }
 
-// Whether the program's text on standard output ends mid-line; set by the program's thread.
-std::atomic<bool> consoleMidLine{false};
-
-// A line the window says starts on a line of its own where the console's text shares the terminal.
-void startOwnLine() {
-    if (consoleMidLine.exchange(false) && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1)
-        std::fputs("\n", stderr);
-}
-
 void saveScreen(HostWindow& host) {
     Frame frame;
     readFrame(host.display, frame);
@@ -285,7 +279,7 @@ void saveScreen(HostWindow& host) {
     std::filesystem::path directory = std::filesystem::current_path(failure);
     if (failure) directory = ".";
     std::string path, error;
-    startOwnLine();
+    windowStartOwnLine();
     if (frame.width == 0 || frame.height == 0)
         error = "no screen to save";
     else if (saveScreenFile(directory.string(), host.title, frame.pixels.data(), frame.width, frame.height,
@@ -294,17 +288,6 @@ void saveScreen(HostWindow& host) {
         return;
     }
     std::fprintf(stderr, "%s: cannot save the screen: %s\n", host.title.c_str(), error.c_str());
-}
-
-// Shift+F12: volmark prints the screen into a PDF beside the saved screens, and says where.
-void printScreen(HostWindow& host) {
-    std::error_code failure;
-    std::filesystem::path directory = std::filesystem::current_path(failure);
-    if (failure) directory = ".";
-    std::string error;
-    startOwnLine();
-    if (!printScreenToPdf(host.display, directory.string(), host.title, error))
-        std::fprintf(stderr, "%s: cannot print the screen: %s\n", host.title.c_str(), error.c_str());
 }
 
 // Wakes a program waiting for input; called with the lock given up.
@@ -401,7 +384,7 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
                 case WindowKeyKind::key: queueKey(host, action.key); break;
                 case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
                 case WindowKeyKind::saveScreen: saveScreen(host); break;
-                case WindowKeyKind::printScreen: printScreen(host); break;
+                case WindowKeyKind::printScreen: printScreenHere(host.display, host.title); break;
                 case WindowKeyKind::close: closeByPerson(host, screen); break;
                 case WindowKeyKind::toggleIntegerScale:
                     screen.integerScale = !screen.integerScale;
@@ -502,13 +485,21 @@ void setOpenState(HostWindow& host, OpenState state) {
     host.opened.notify_all();
 }
 
-// Waits while the window opens, each step against its own deadline; what timed out, or null.
-const char* waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard) {
+// "10 seconds", "300 milliseconds".
+std::string durationText(std::chrono::milliseconds duration) {
+    const long long count = duration.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " milliseconds";
+}
+
+// Waits while the window opens, each step against its own deadline; what timed out, or empty.
+std::string waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard, std::chrono::milliseconds reachDeadline) {
     for (const OpenStep& step : openSteps) {
-        if (!host.opened.wait_for(guard, step.deadline, [&host, &step] { return host.state != step.state; }))
-            return step.timedOut;
+        const bool callers = step.deadline.count() == 0;
+        const auto deadline = callers ? reachDeadline : step.deadline;
+        if (!host.opened.wait_for(guard, deadline, [&host, &step] { return host.state != step.state; }))
+            return callers ? std::string(step.timedOut) + " " + durationText(deadline) + ")" : step.timedOut;
     }
-    return nullptr;
+    return {};
 }
 
 // The window thread: opens the window, shows it until told to stop, and closes it. It never
@@ -519,10 +510,12 @@ void runWindow(HostWindow* host) {
     std::string error;
     if (windowGoesToX()) {
         setOpenState(*host, OpenState::reaching);
-        reachXServer();  // one that cannot be reached is SDL's to say
+        reachXServer(host->stopping, displayWentAway);  // one that cannot be reached is SDL's to say
     }
     setOpenState(*host, OpenState::startingVideo);
-    const bool ok = openScreen(*host, screen, error);
+    // An opening given up at its deadline goes no further: SDL on a display that came back late
+    // would meet Xlib's own exit when that display goes away.
+    const bool ok = !host->stopping.load() && openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
         host->state = ok ? OpenState::running : OpenState::failed;
@@ -535,15 +528,19 @@ void runWindow(HostWindow* host) {
     }
     HostWindow* self = host;
     windowOnX.compare_exchange_strong(self, nullptr);
-    std::lock_guard guard(host->lock);
+    std::unique_lock guard(host->lock);
     host->ended = true;
     host->inputArrived.notify_all();
+    if (host->abandoned) {
+        guard.unlock();
+        delete host;
+    }
 }
 
 }  // namespace
 
 HostWindow* windowOpen(const DisplayMemory& display, const char* title, const std::string& shownTitle, int modeWidth,
-                       bool integerScale, std::string& error) {
+                       bool integerScale, int reachDeadlineMilliseconds, std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -563,11 +560,14 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    if (const char* timedOut = waitForOpen(*host, guard)) {
+    if (const std::string timedOut = waitForOpen(*host, guard, std::chrono::milliseconds(reachDeadlineMilliseconds));
+        !timedOut.empty()) {
         // A display that takes connections but never answers (a stopped X server) holds the window
-        // thread inside Xlib or SDL; the thread and its record are left to the end of the process.
+        // thread inside Xlib or SDL; the thread is left to the end of the process, and frees its
+        // record should it ever come back.
         error = "the display " + displayNames() + " " + timedOut;
         host->stopping.store(true);
+        host->abandoned = true;
         host->thread.detach();
         return nullptr;
     }
@@ -612,8 +612,6 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 }
 
 std::string windowLostReason() { return lostReason(); }
-
-void windowNoteConsoleLine(bool midLine) { consoleMidLine.store(midLine); }
 
 bool windowDisplayWentAway() { return loss.load() != Loss::none; }
 
