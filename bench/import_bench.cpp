@@ -4,8 +4,9 @@
 // simplified to the limits); the opening's ratio to the reading of the same run says what the
 // importer adds. The fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as
 // n log n (one simplification of the whole mesh, then trials on a small one). Times are the
-// process's processor time.
+// processor time of the process and of its reading child.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -87,10 +88,14 @@ const std::string& millionTriangles() {
     return path;
 }
 
+// This process's and its ended children's: the opening reads the mesh in a child process.
 double processorSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
 // The reading alone and the whole opening, in turn in every iteration; the time reported is
