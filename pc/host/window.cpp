@@ -22,6 +22,7 @@
 #include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/screen_print.h"
+#include "pc/host/window_said.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
 #include "pc/core/png.h"
@@ -271,15 +272,6 @@ void refresh(HostWindow& host, Screen& screen) {
     present(screen);
 }
 
-// Whether the program's text on standard output ends mid-line; set by the program's thread.
-std::atomic<bool> consoleMidLine{false};
-
-// A line the window says starts on a line of its own where the console's text shares the terminal.
-void startOwnLine() {
-    if (consoleMidLine.exchange(false) && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1)
-        std::fputs("\n", stderr);
-}
-
 void saveScreen(HostWindow& host) {
     Frame frame;
     readFrame(host.display, frame);
@@ -287,7 +279,7 @@ void saveScreen(HostWindow& host) {
     std::filesystem::path directory = std::filesystem::current_path(failure);
     if (failure) directory = ".";
     std::string path, error;
-    startOwnLine();
+    windowStartOwnLine();
     if (frame.width == 0 || frame.height == 0)
         error = "no screen to save";
     else if (saveScreenFile(directory.string(), host.title, frame.pixels.data(), frame.width, frame.height,
@@ -296,17 +288,6 @@ void saveScreen(HostWindow& host) {
         return;
     }
     std::fprintf(stderr, "%s: cannot save the screen: %s\n", host.title.c_str(), error.c_str());
-}
-
-// Shift+F12: volmark prints the screen into a PDF beside the saved screens, and says where.
-void printScreen(HostWindow& host) {
-    std::error_code failure;
-    std::filesystem::path directory = std::filesystem::current_path(failure);
-    if (failure) directory = ".";
-    std::string error;
-    startOwnLine();
-    if (!printScreenToPdf(host.display, directory.string(), host.title, error))
-        std::fprintf(stderr, "%s: cannot print the screen: %s\n", host.title.c_str(), error.c_str());
 }
 
 // Wakes a program waiting for input; called with the lock given up.
@@ -403,7 +384,7 @@ void handleEvent(HostWindow& host, Screen& screen, const SDL_Event& event) {
                 case WindowKeyKind::key: queueKey(host, action.key); break;
                 case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
                 case WindowKeyKind::saveScreen: saveScreen(host); break;
-                case WindowKeyKind::printScreen: printScreen(host); break;
+                case WindowKeyKind::printScreen: printScreenHere(host.display, host.title); break;
                 case WindowKeyKind::close: closeByPerson(host, screen); break;
                 case WindowKeyKind::toggleIntegerScale:
                     screen.integerScale = !screen.integerScale;
@@ -529,10 +510,12 @@ void runWindow(HostWindow* host) {
     std::string error;
     if (windowGoesToX()) {
         setOpenState(*host, OpenState::reaching);
-        reachXServer();  // one that cannot be reached is SDL's to say
+        reachXServer(host->stopping, displayWentAway);  // one that cannot be reached is SDL's to say
     }
     setOpenState(*host, OpenState::startingVideo);
-    const bool ok = openScreen(*host, screen, error);
+    // An opening given up at its deadline goes no further: SDL on a display that came back late
+    // would meet Xlib's own exit when that display goes away.
+    const bool ok = !host->stopping.load() && openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
         host->state = ok ? OpenState::running : OpenState::failed;
@@ -629,8 +612,6 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 }
 
 std::string windowLostReason() { return lostReason(); }
-
-void windowNoteConsoleLine(bool midLine) { consoleMidLine.store(midLine); }
 
 bool windowDisplayWentAway() { return loss.load() != Loss::none; }
 

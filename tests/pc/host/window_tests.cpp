@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -393,21 +395,36 @@ TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
         EXPECT_NE(show.err.find(c.reason), std::string::npos) << show.err;
     }
     // A display that takes connections but never answers: the opening gives up at its deadline,
-    // set short here (the programs wait 10 s for it).
-    setenv("DISPLAY", stoppedDisplay.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    Pc pc;
-    pc.host.reachDeadlineMilliseconds = 300;
-    std::string error;
+    // set short here (the programs wait 10 s for it). In a child of its own, which leaves its
+    // window thread parked inside the X libraries and ends without their leftovers.
+    int reasonPipe[2];
+    ASSERT_EQ(pipe(reasonPipe), 0);
     const auto openStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(hostOpen(pc.host, "morvex", 640, error));
+    const pid_t opener = fork();
+    if (opener == 0) {
+        close(reasonPipe[0]);
+        setenv("DISPLAY", stoppedDisplay.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        Pc pc;
+        pc.host.reachDeadlineMilliseconds = 300;
+        std::string error;
+        const bool opened = hostOpen(pc.host, "morvex", 640, error);
+        const std::string said = (opened || pc.host.window != nullptr ? "opened: " : "") + error;
+        _exit(write(reasonPipe[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+    }
+    close(reasonPipe[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t got; (got = read(reasonPipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, size_t(got));
+    close(reasonPipe[0]);
+    int openerStatus = 0;
+    waitpid(opener, &openerStatus, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - openStart, std::chrono::seconds(5));
-    EXPECT_EQ(pc.host.window, nullptr);
+    EXPECT_TRUE(WIFEXITED(openerStatus) && WEXITSTATUS(openerStatus) == 0) << openerStatus;
+    EXPECT_EQ(error.rfind("opened", 0), std::string::npos) << error;
     EXPECT_NE(error.find("\"" + stoppedDisplay + "\" (DISPLAY)"), std::string::npos) << error;
     EXPECT_NE(error.find("does not answer (no answer to a connection within 300 milliseconds)"), std::string::npos)
         << error;
-    unsetenv("DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
     kill(stoppedServer, SIGCONT);
     stopProgram(stoppedServer);
 
@@ -505,4 +522,54 @@ TEST(RunViewer, AnExampleItDoesNotKnowListsTheExamplesBeforeAnyBuild) {
     const RunResult missing = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"models/none.stl"}, directory, {});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "run-viewer: there is no file \"models/none.stl\"\n");
+}
+
+// F12 from a viewer run in a terminal: the console's last text ("Please Wait - Getting Data")
+// ends mid-line, and the saved screen's line starts a line of its own after it.
+TEST_F(RealWindow, TheScreenSavedLineStartsALineOfItsOwnOnTheTerminal) {
+    startDesktop(Desktop{});
+    ASSERT_FALSE(display.empty());
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        for (const char* name : {"PC_SCRIPT", "PC_TRACE", "PC_RECORD", "PC_VIDEO", "WAYLAND_DISPLAY"}) unsetenv(name);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("PC_DISPLAY", (directory + "/display").c_str(), 1);
+        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    viewer = child;
+    std::string said;
+    auto readTerminal = [&](const std::string& until) {
+        for (int attempt = 0; attempt < 300 && said.find(until) == std::string::npos; ++attempt) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got > 0) said.append(buffer, size_t(got));
+        }
+        return said.find(until) != std::string::npos;
+    };
+    ASSERT_TRUE(readTerminal("Getting Data")) << said;
+    for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        windowId = shownWindow();
+    }
+    ASSERT_FALSE(windowId.empty());
+    xdotool("windowfocus " + windowId);
+    std::this_thread::sleep_for(500ms);
+    xdotool("key F12");
+    ASSERT_TRUE(readTerminal("screen saved to")) << said;
+    const size_t line = said.find("morvex: screen saved to");
+    ASSERT_NE(line, std::string::npos) << said;
+    EXPECT_EQ(said[line - 1], '\n') << said;
+    EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
+    close(master);
 }
