@@ -179,6 +179,7 @@ async function start(model, adapter, extra = {}) {
   showRecording(instance.recording);
   document.title = `Morvex: ${model.name} on ${adapter}`;
   try {
+    if (withMesh && !meshModule) say('(loading the mesh reader, once)');
     const create = withMesh ? await loadMeshModule() : createMorvex;
     if (instance.stopped) return;
     await create(instance);
