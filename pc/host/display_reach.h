@@ -6,6 +6,7 @@
 // True when the window will be on the X server that DISPLAY names: SDL_VIDEODRIVER names x11,
 // or names nothing and there is no Wayland display to take first.
 bool windowGoesToX();
-// Opens a connection to DISPLAY's X server and closes it again. It blocks while a server that
-// took the connection does not answer. False when no connection can be had (SDL says why).
+// Connects to DISPLAY's X server, waits for its answer to the protocol's first request, and
+// closes the connection again. It blocks while a server that took the connection does not
+// answer. False when no connection can be had or it broke (SDL then says why).
 bool reachXServer();

@@ -513,7 +513,8 @@ void runWindow(HostWindow* host) {
         reachXServer();  // one that cannot be reached is SDL's to say
     }
     setOpenState(*host, OpenState::startingVideo);
-    const bool ok = openScreen(*host, screen, error);
+    // Given up on while reaching the display: no window for a program that no longer waits for one.
+    const bool ok = !host->stopping.load() && openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
         host->state = ok ? OpenState::running : OpenState::failed;
