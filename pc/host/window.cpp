@@ -510,10 +510,11 @@ void runWindow(HostWindow* host) {
     std::string error;
     if (windowGoesToX()) {
         setOpenState(*host, OpenState::reaching);
-        reachXServer();  // one that cannot be reached is SDL's to say
+        reachXServer(host->stopping, displayWentAway);  // one that cannot be reached is SDL's to say
     }
     setOpenState(*host, OpenState::startingVideo);
-    // Given up on while reaching the display: no window for a program that no longer waits for one.
+    // An opening given up at its deadline goes no further: SDL on a display that came back late
+    // would meet Xlib's own exit when that display goes away.
     const bool ok = !host->stopping.load() && openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
