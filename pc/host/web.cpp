@@ -18,6 +18,9 @@ namespace {
 
 constexpr const char* canvasTarget = "!canvas";  // the page's canvas of this run, Module.canvas
 constexpr double presentPeriodMilliseconds = 1000.0 / 60;
+// A program at rest sleeps until the person does something; a run the page stopped (it starts
+// the next without a word to this one) finds out within this.
+constexpr int restMilliseconds = 1000;
 
 // Browser key names (KeyboardEvent.key) of keys that type no character, and their names in
 // the keyboard's table.
@@ -124,7 +127,9 @@ uint32_t colourOf(uint8_t pixel, bool twoColour) {
     return 0xFF000000u | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.r);
 }
 
-void present(bool force) {
+// Shows display memory on the canvas when it changed, at most once a frame period across all
+// the host's calls (force: now, as the run ends); a change too soon after the last is held back.
+void present(bool force = false) {
     if (screen.display == nullptr || screen.display->pixels == nullptr) return;
     const DisplayMemory& display = *screen.display;
     const uint32_t generation = displayGeneration(display);
@@ -141,6 +146,14 @@ void present(bool force) {
     screen.presentedGeneration = generation;
     screen.presentedOnce = true;
     screen.lastPresent = now;
+}
+
+// The milliseconds until a held-back change may be shown; -1: none is held back.
+int heldBackMilliseconds() {
+    if (screen.display == nullptr || screen.display->pixels == nullptr) return -1;
+    if (screen.presentedOnce && displayGeneration(*screen.display) == screen.presentedGeneration) return -1;
+    const double left = screen.lastPresent + presentPeriodMilliseconds - emscripten_get_now();
+    return left > 0 ? int(left) + 1 : 0;
 }
 
 // Gives the browser the thread: for a delay's milliseconds, until the person does something
@@ -268,7 +281,7 @@ HostInput hostPoll(Host& host) {
     const uint32_t generation = displayGeneration(*host.display);
     const bool still = generation == screen.polledGeneration;
     screen.polledGeneration = generation;
-    present(still);  // a picture that stopped changing is shown at once, a moving one at a monitor's rate
+    present();
     if (taken.fresh) {
         screen.idlePolls = 0;
         return taken;
@@ -281,8 +294,14 @@ HostInput hostPoll(Host& host) {
     return taken;
 }
 
+// A change held back for the frame period is shown when its time comes: the wait ends then.
 void hostWaitInput(Host& host, int milliseconds) {
-    if (screen.display != nullptr) yieldToBrowser(host, Yield::untilInput, milliseconds);
+    if (screen.display == nullptr) return;
+    present();
+    int wait = milliseconds < 0 ? restMilliseconds : milliseconds;
+    if (const int heldBack = heldBackMilliseconds(); heldBack >= 0) wait = std::min(wait, heldBack);
+    yieldToBrowser(host, Yield::untilInput, wait);
+    present();
 }
 
 void hostClose(Host&) { present(true); }
@@ -292,6 +311,6 @@ void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program s
 void hostShowFailure(Host&) {}
 
 void hostSleep(Host& host, int milliseconds) {
-    present(false);
+    present();
     yieldToBrowser(host, Yield::delay, milliseconds);
 }
