@@ -25,8 +25,8 @@
 #include "bench/vga_machine.h"
 #include "bench/scratch_dir.h"
 #include "bench/viewer_run.h"
-#include "pc/graphics.h"
-#include "pc/pc.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/pc.h"
 
 namespace {
 

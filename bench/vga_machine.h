@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/graphics.h"
-#include "pc/pc.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/pc.h"
 
 // False when the display file cannot be had (the reason on standard error).
 inline bool startVgaMachine(Pc& pc, const char* programName, const std::string& displayPath) {

@@ -10,9 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "pc/console.h"
-#include "pc/graphics.h"
-#include "pc/pc.h"
+#include "pc/machine/console.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
+#include "pc/machine/pc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "importer/mesh_fit.h"
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 

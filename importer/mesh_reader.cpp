@@ -1,6 +1,6 @@
 #include "importer/mesh_reader.h"
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>

@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/ending_signals.h"
+#include "pc/core/ending_signals.h"
+#include "pc/machine/console.h"
 #include "printer/hints.h"
 #include "printer/volmark.h"
 
@@ -90,7 +91,7 @@ void endRun(PrinterRun& run, int status) {
     printerPortClose(run.port);
     if (run.modeSwitched) {
         endingSignalsRestoreMode(nullptr, 0);
-        recorderBeforeModeChange(run.pc);
+        recorderBeforeModeChange(run.pc.recorder, recordingSource(run.pc));
         displaySetMode(run.pc.display, run.startMode);
     }
     pcExit(run.pc, status);

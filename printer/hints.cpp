@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 const char defaultPrinterPath[] = "/dev/lp0";
 

@@ -1,7 +1,7 @@
 // volmark: prints the picture on the display to an 8-pin ESC/P printer.
 #include <new>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 #include "printer/volmark.h"
 
 int main(int argc, char** argv) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "pc/pc.h"
-#include "pc/printer_port.h"
-#include "pc/video_bios.h"
+#include "pc/machine/pc.h"
+#include "pc/core/printer_port.h"
+#include "pc/core/video_bios.h"
 
 // Exit statuses: the picture printed (also when a key stopped it after a band), or not.
 constexpr int statusPrinted = 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "pc/png.h"
+#include "pc/core/png.h"
 #include "tests/test_support.h"
 
 namespace {

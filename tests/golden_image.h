@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/display_memory.h"
+#include "pc/core/display_memory.h"
 
 // The display as it is now.
 void expectGolden(const DisplayMemory& display, const std::string& name);

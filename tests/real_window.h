@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/png.h"
+#include "pc/core/png.h"
 #include "tests/test_support.h"
 
 // The window manager's keys in the desktop tests: PrtSc runs its own screenshot tool (here it

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 
 inline std::unique_ptr<Pc> scriptedPc(const std::string& text, bool mouse = true) {
     auto pc = std::make_unique<Pc>();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/graphics.h"
-#include "pc/pc.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/pc.h"
 #include "tests/test_support.h"
 #include "viewer/shell/program.h"
 #include "viewer/shell/viewer.h"
@@ -61,7 +61,7 @@ inline std::unique_ptr<TracedViewer> startTracedViewer(const std::string& name, 
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");
     Viewer& viewer = *machine->viewer;
-    viewer.screen.pc = machine->pc.get();
+    viewer.pc = machine->pc.get();
     viewer.screen.mousePresent = options.mousePresent ? -1 : 0;
     viewer.screen.maxX = static_cast<int16_t>(getmaxx());
     viewer.screen.maxY = static_cast<int16_t>(getmaxy());

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/file_policy.h"
-#include "pc/png.h"
-#include "tools/escp_page.h"
-#include "tools/escp_pdf.h"
+#include "paper/print.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 
@@ -39,7 +37,6 @@ constexpr const char* usage =
 struct Options {
     bool paper = false;
     const EscpPaper* sheet = nullptr;  // nullptr: the strip
-    bool pdf = false;
     std::string capture, output;
 };
 
@@ -48,45 +45,16 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-bool endsWith(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
-
-// OUTPUT.png becomes OUTPUT-N.png for sheet N; a name without .png gets -N at its end.
-std::string sheetFileName(const std::string& output, int number) {
-    bool png = endsWith(output, ".png");
-    std::string stem = png ? output.substr(0, output.size() - 4) : output;
-    return stem + "-" + std::to_string(number) + (png ? output.substr(output.size() - 4) : "");
-}
-
-void reportWhatIsNotShown(const std::string& capture, const EscpStream& stream, bool strip) {
-    if (stream.cutShort)
+void reportWhatIsNotShown(const std::string& capture, const EscpReport& report, bool strip) {
+    if (report.cutShort)
         std::fprintf(stderr, "escp-render: %s: the capture ends inside %s (at byte %llu); the page shows what it holds\n",
-                     shownPath(capture).c_str(), stream.cutShortCommand.c_str(), static_cast<unsigned long long>(stream.cutShortAt));
-    if (stream.dotsOffPage)
+                     shownPath(capture).c_str(), report.cutShortCommand.c_str(), static_cast<unsigned long long>(report.cutShortAt));
+    if (report.dotsOffPage)
         std::fprintf(stderr, "escp-render: %s: %llu dots fall beyond the 8-inch print line or %s and are not shown\n",
-                     shownPath(capture).c_str(), static_cast<unsigned long long>(stream.dotsOffPage),
+                     shownPath(capture).c_str(), static_cast<unsigned long long>(report.dotsOffPage),
                      strip ? "45 inches of paper" : "a cut sheet's edge or the 1000th sheet");
-    if (stream.dots == 0)
+    if (report.dots == 0)
         std::fprintf(stderr, "escp-render: %s: the capture prints no dots; the page is blank\n", shownPath(capture).c_str());
-}
-
-// One PNG of the page, as the grid or as the paper.
-bool writePicture(const std::string& path, const EscpPage& page, bool paper, std::string& error) {
-    std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
-    int width = paper ? page.width * escpPaperScaleX : page.width;
-    int height = paper ? page.height * escpPaperScaleY : page.height;
-    return pngWriteIndexed(path, picture.data(), width, height, false, error);
-}
-
-// A blank strip is one 11-inch form, not a picture one row high.
-void blankStripForm(EscpPage& page) {
-    page.height = 11 * escpRowsPerInch;
-    page.cells.assign(size_t(page.width) * page.height, 0);
 }
 
 int render(const Options& options) {
@@ -101,34 +69,19 @@ int render(const Options& options) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(), std::strerror(errno));
         return 1;
     }
-    const EscpPaper& paper = options.sheet ? *options.sheet : escpStrip;
-    EscpStream stream;
-    escpStartFile(stream, input, paper);
-
-    std::string error;
-    EscpPdf pdf;
-    bool ok = stream.readError == 0 && (!options.pdf || escpPdfOpen(pdf, options.output, paper, error));
-    EscpPage page;
-    while (ok && stream.readError == 0 && escpNextPage(stream, page)) {
-        if (paper.strip && stream.dots == 0) blankStripForm(page);
-        if (options.pdf) ok = escpPdfAddPage(pdf, page, options.paper, error);
-        else ok = writePicture(paper.strip ? options.output : sheetFileName(options.output, page.number), page,
-                               options.paper, error);
-    }
-    if (options.pdf && pdf.surface) ok = escpPdfClose(pdf, error) && ok;
-    int readError = stream.readError;
+    PrintTarget target{.path = options.output, .sheet = options.sheet, .paperLook = options.paper};
+    PrintOutcome outcome = printCaptureFile(input, target);
     if (input != stdin) std::fclose(input);
-    if ((readError || !ok) && pdf.created) unlink(options.output.c_str());  // no half document where there was none
-    if (readError) {
+    if (outcome.readError) {
         std::fprintf(stderr, "escp-render: cannot read %s: %s\n", shownPath(options.capture).c_str(),
-                     std::strerror(readError));
+                     std::strerror(outcome.readError));
         return 1;
     }
-    if (!ok) {
-        std::fprintf(stderr, "escp-render: %s\n", error.c_str());
+    if (!outcome.ok) {
+        std::fprintf(stderr, "escp-render: %s\n", outcome.error.c_str());
         return 1;
     }
-    reportWhatIsNotShown(options.capture, stream, paper.strip);
+    reportWhatIsNotShown(options.capture, outcome.report, printTargetPaper(target).strip);
     return 0;
 }
 
@@ -163,8 +116,6 @@ int runEscpRender(int argc, char** argv) {
     if (files.size() != 2) return usageError("expected a capture file and an output PNG or PDF");
     options.capture = files[0];
     options.output = files[1];
-    options.pdf = endsWith(options.output, ".pdf");
-    if (options.pdf && !options.sheet) options.sheet = escpFindSheet("letter");
     return render(options);
 }
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 #include "importer/wire_model.h"
 
 namespace {

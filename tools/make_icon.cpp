@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/png.h"
+#include "pc/core/png.h"
 
 namespace {
 

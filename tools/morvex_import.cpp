@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "importer/mesh_import.h"
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/file_policy.h"
-#include "pc/png.h"
+#include "pc/core/file_policy.h"
+#include "pc/core/png.h"
 
 extern char** environ;
 

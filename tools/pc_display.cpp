@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "pc/console.h"
-#include "pc/display_memory.h"
-#include "pc/file_policy.h"
+#include "pc/machine/console.h"
+#include "pc/core/display_memory.h"
+#include "pc/core/file_policy.h"
 #include "pc/host/host.h"
-#include "pc/pc.h"
-#include "pc/png.h"
-#include "pc/recorder.h"
-#include "pc/video_bios.h"
+#include "pc/machine/pc.h"
+#include "pc/core/png.h"
+#include "pc/core/recorder.h"
+#include "pc/core/video_bios.h"
 
 namespace {
 
@@ -185,20 +185,20 @@ int recordDisplay(Pc& pc, const std::string& path, int seconds) {
     signal(SIGINT, interruptRecording);
     signal(SIGTERM, interruptRecording);
     std::string error;
-    if (!recorderStart(pc, path, RecordStart::fromNow, error))
+    if (!recorderStart(pc.recorder, recordingSource(pc), path, RecordStart::fromNow, error))
         fail(pc, "cannot write the recording \"" + shownPath(path) + "\": " + error);
     if (fromTerminal) std::fprintf(stderr, "pc-display: recording to %s; Ctrl+C or q ends it\n", shownPath(path).c_str());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : longestRecordingSeconds);
     bool done = false;
     while (!done && !recordingInterrupted && std::chrono::steady_clock::now() < end) {
-        recorderWait(pc, 0);
+        recorderWait(pc.recorder, recordingSource(pc), 0);
         while (!done && consoleKeyTest(pc)) {
             int code = consoleKeyRead(pc);
             done = code == 'q' || code == 'Q' || code == keyEsc.ascii;
         }
         std::this_thread::sleep_for(recordingPollInterval);
     }
-    if (!recorderStop(pc, error)) fail(pc, error);
+    if (!recorderStop(pc.recorder, recordingSource(pc), error)) fail(pc, error);
     return 0;
 }
 

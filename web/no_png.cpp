@@ -1,4 +1,4 @@
-#include "pc/png.h"
+#include "pc/core/png.h"
 
 // PNG for the web build, which has no libpng: the page saves screens through its canvas, and
 // a script's snapshot, the one other writer, has no file to go to there.

@@ -1,15 +1,15 @@
 // The recorder's entries for the web build, which has no giflib: nothing is recorded there.
-#include "pc/recorder.h"
+#include "pc/core/recorder.h"
 
-bool recorderStart(Pc&, const std::string& path, RecordStart, std::string& error) {
+bool recorderStart(Recorder&, const RecordingSource&, const std::string& path, RecordStart, std::string& error) {
     error = "cannot record to " + path + ": the web build writes no GIF files";
     return false;
 }
 
-void recorderWait(Pc&, int) {}
+void recorderWait(Recorder&, const RecordingSource&, int) {}
 
-bool recorderStop(Pc&, std::string&) { return true; }
+bool recorderStop(Recorder&, const RecordingSource&, std::string&) { return true; }
 
-void recorderBeforeModeChange(Pc&) {}
+void recorderBeforeModeChange(Recorder&, const RecordingSource&) {}
 
-bool recorderRunning(const Pc&) { return false; }
+bool recorderRunning(const Recorder&) { return false; }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/display_memory.h"
-#include "pc/keys.h"
+#include "pc/core/display_memory.h"
+#include "pc/core/keys.h"
 
 struct HostWindow;  // the window's own state, kept in pc/host alone
 

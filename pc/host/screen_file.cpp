@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/file_policy.h"
-#include "pc/png.h"
+#include "pc/core/file_policy.h"
+#include "pc/core/png.h"
 
 // A base name fit for a file name: letters, digits, '.', '-' and '_' only.
 static std::string fileSafe(const std::string& baseName) {

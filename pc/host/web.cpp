@@ -12,7 +12,7 @@
 #include "pc/host/gathered_input.h"
 #include "pc/host/host.h"
 #include "pc/host/window_geometry.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/display_memory.h"
+#include "pc/core/display_memory.h"
 #include "pc/host/host.h"
 
 struct HostWindow;

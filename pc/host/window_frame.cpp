@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pc/host/window_geometry.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 namespace {
 

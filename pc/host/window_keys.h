@@ -5,7 +5,7 @@
 #include <SDL2/SDL_scancode.h>
 #include <cstdint>
 
-#include "pc/keys.h"
+#include "pc/core/keys.h"
 
 enum class WindowKeyKind : uint8_t {
     none,              // nothing for the PC (a character comes as text instead)

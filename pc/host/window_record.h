@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/display_memory.h"
+#include "pc/core/display_memory.h"
 #include "pc/host/gathered_input.h"
 
 using WindowClock = std::chrono::steady_clock;

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/display_memory.h"
+#include "pc/core/display_memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/escp_page.h"
+#include "paper/escp.h"
 
 int fuzzEscp(const uint8_t* data, size_t size) {
     EscpPage page = escpRender(data, size);
@@ -15,10 +15,9 @@ int fuzzEscp(const uint8_t* data, size_t size) {
     if (page.height <= 64) escpPaperPicture(page);
     // The same stream cut into sheets: each page is a whole sheet, numbered in turn.
     const EscpPaper& sheet = escpSheets[size % 3];
-    EscpStream stream;
-    escpStartBytes(stream, data, size, sheet);
+    EscpStreamHandle stream = escpStartBytes(data, size, sheet);
     EscpPage sheetPage;
-    for (int number = 1; escpNextPage(stream, sheetPage); ++number)
+    for (int number = 1; escpNextPage(*stream, sheetPage); ++number)
         if (sheetPage.number != number || number > escpMaxPages || sheetPage.width != sheet.columns ||
             sheetPage.height != sheet.rows || sheetPage.cells.size() != size_t(sheet.columns) * size_t(sheet.rows))
             __builtin_trap();

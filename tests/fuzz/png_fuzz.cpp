@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "pc/png.h"
+#include "pc/core/png.h"
 
 namespace {
 

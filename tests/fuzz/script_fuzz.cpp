@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/pc.h"
-#include "pc/recorder.h"
+#include "pc/machine/pc.h"
+#include "pc/core/recorder.h"
 
 namespace {
 
@@ -60,15 +60,15 @@ int fuzzScript(const uint8_t* data, size_t size) {
     for (int k = 0; k < queryLimit && stop.empty(); ++k) {
         uint8_t choice = size ? data[size_t(k) % size] : 0;
         switch ((choice + k) % 3) {
-        case 0: scriptAnswerKeyTest(pc, stop); break;
-        case 1: scriptAnswerKeyRead(pc, stop); break;
-        default: scriptAnswerButtonRead(pc, stop); break;
+        case 0: scriptAnswerKeyTest(pc.script, scriptDevices(pc), stop); break;
+        case 1: scriptAnswerKeyRead(pc.script, scriptDevices(pc), stop); break;
+        default: scriptAnswerButtonRead(pc.script, scriptDevices(pc), stop); break;
         }
         checkMachine(pc);
     }
     // A recording still open would leak into the next input and be blamed on it.
     std::string ignored;
-    recorderStop(pc, ignored);
+    recorderStop(pc.recorder, recordingSource(pc), ignored);
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/settings.h"
+#include "pc/core/settings.h"
 
 int fuzzSettings(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 #include "viewer/shell/program.h"
 
 namespace {

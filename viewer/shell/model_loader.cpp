@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <new>
 
+#include "pc/machine/console.h"
 #include "viewer/shell/model_source.h"
 #include "viewer/view/fixed_point.h"
 

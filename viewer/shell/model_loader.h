@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 #include "viewer/view/model.h"
 
 enum class LoadOutcome : uint8_t {

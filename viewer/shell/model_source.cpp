@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "importer/mesh_import.h"
-#include "pc/file_policy.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <cfenv>
 #include <cstdlib>
 
-#include "pc/graphics.h"
+#include "pc/machine/console.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
 #include "viewer/shell/model_loader.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"
@@ -51,14 +53,14 @@ void resetViewer(Viewer& viewer) {
 
 void drawFrameOfModel(Viewer& viewer) {
     computeFrame(viewer.model, viewer.trig, viewer.view, viewer.vertices, viewer.draw);
-    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
+    showFrame(viewer);
 }
 
 // A press on a button gives its command once; the loop waits for the release.
 void readMouse(Viewer& viewer) {
-    Pc& pc = *viewer.screen.pc;
+    Pc& pc = *viewer.pc;
     if (!viewer.screen.mousePresent || mouseButtons(pc) == 0) return;
-    int16_t code = buttonAtPointer(viewer.screen);
+    int16_t code = buttonAtPointer(pc, viewer.screen);
     if (code < 0) return;
     viewer.command = code;
     while (mouseButtons(pc) != 0) {
@@ -67,7 +69,7 @@ void readMouse(Viewer& viewer) {
 
 // At most one key a pass; a mapped key overrides a click of the same pass.
 void readKeyboard(Viewer& viewer) {
-    Pc& pc = *viewer.screen.pc;
+    Pc& pc = *viewer.pc;
     if (!consoleKeyTest(pc)) return;
     int code = consoleKeyRead(pc);
     int16_t found;
@@ -103,8 +105,14 @@ void reportLimitsAndExit(Pc& pc) {
     waitKeyAndExit(pc);
 }
 
+void showFrame(Viewer& viewer) {
+    consoleDelay(*viewer.pc, viewer.view.frameDelay);
+    if (viewer.screen.mousePresent != 0) mouseHide(*viewer.pc);
+    drawModel(viewer.screen, viewer.view, viewer.vertices, viewer.draw);
+}
+
 void runViewerCommand(Viewer& viewer, int16_t code) {
-    const CommandEffect effect = runCommand(viewer.screen, viewer.view, viewer.draw, code);
+    const CommandEffect effect = runCommand(*viewer.pc, viewer.screen, viewer.view, viewer.draw, code);
     viewer.redraw = effect.redraw;
     if (effect.resetView) viewer.resetPending = 1;
 }
@@ -122,7 +130,7 @@ void runPass(Viewer& viewer) {
 
 void runViewer(Pc& pc, const std::string& modelPath) {
     static Viewer viewer;  // large fixed tables: kept off the stack
-    viewer.screen.pc = &pc;
+    viewer.pc = &pc;
     viewer.resetPending = 1;
     viewer.command = cmdNone;
     maskFloatingPointExceptions();
@@ -141,7 +149,7 @@ void runViewer(Pc& pc, const std::string& modelPath) {
     }
     viewer.screen.mousePresent = mouseReset(pc);
     if (viewer.screen.mousePresent) mouseButtons(pc);
-    if (startGraphics(viewer.screen) != GraphicsOutcome::ready) reportNoGraphicsAndExit(pc);
+    if (startGraphics(pc, viewer.screen) != GraphicsOutcome::ready) reportNoGraphicsAndExit(pc);
     if (!allocateVertexStorage(viewer.model, viewer.vertices)) reportLimitsAndExit(pc);
     buildTrigTables(viewer.trig);
     buildVertexTables(viewer.model, viewer.vertices);

@@ -2,7 +2,7 @@
 // Start-up, main loop and shutdown of the viewer, and its two ways of giving up.
 #include <string>
 
-#include "pc/pc.h"
+#include "pc/machine/pc.h"
 #include "viewer/shell/viewer.h"
 
 // The whole program, on object.xxx of the current directory or the named model file;
@@ -15,6 +15,8 @@ void printBanner(Pc& pc);
 // The limits message, then waitKeyAndExit.
 [[noreturn]] void reportLimitsAndExit(Pc& pc);
 
+// The frame delay, the pointer hidden, then the frame drawn from the draw list.
+void showFrame(Viewer& viewer);
 // A command carried out, its effect kept for the next passes.
 void runViewerCommand(Viewer& viewer, int16_t code);
 // One pass of the main loop: the reset, a frame when redraw is set, the input, the command.

@@ -2,6 +2,7 @@
 // Everything the viewer keeps for the whole run, in one record.
 #include <cstdint>
 
+#include "pc/machine/pc.h"
 #include "viewer/ui/commands.h"
 #include "viewer/view/draw_list.h"
 #include "viewer/view/model.h"
@@ -11,6 +12,7 @@
 #include "viewer/view/view_state.h"
 
 struct Viewer {
+    Pc* pc = nullptr;  // the machine it runs on
     Screen screen;
     Model model;
     TrigTables trig;

@@ -1,6 +1,8 @@
 #include "viewer/ui/button_bar.h"
 
-#include "pc/graphics.h"
+#include "pc/machine/console.h"
+#include "pc/machine/graphics.h"
+#include "pc/machine/mouse_driver.h"
 #include "viewer/ui/commands.h"
 #include "viewer/ui/screen_layout.h"
 
@@ -52,8 +54,7 @@ void drawButtonBar(const Screen& screen) {
     setfillstyle(1, 0);
 }
 
-int16_t buttonAtPointer(const Screen& screen) {
-    Pc& pc = *screen.pc;
+int16_t buttonAtPointer(Pc& pc, const Screen& screen) {
     const ScreenLayout layout = screenLayout(screen);
     const int y = mouseY(pc);
     if (y > layout.frame.top) return cmdStop;  // on the frame or in the picture
@@ -62,15 +63,14 @@ int16_t buttonAtPointer(const Screen& screen) {
         const Span span = buttonColumn(layout, column);
         if (span.first < x && x < span.last) {
             const int16_t code = static_cast<int16_t>(y > layout.rowSplit ? buttonColumns + column : column);
-            flashButton(screen, code);
+            flashButton(pc, screen, code);
             return code;
         }
     }
     return cmdNone;
 }
 
-void flashButton(const Screen& screen, int16_t code) {
-    Pc& pc = *screen.pc;
+void flashButton(Pc& pc, const Screen& screen, int16_t code) {
     const ScreenLayout layout = screenLayout(screen);
     if (screen.mousePresent != 0) mouseHide(pc);
     const bool lowerRow = code >= buttonColumns;

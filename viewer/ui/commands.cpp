@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
+#include "pc/machine/console.h"
+#include "pc/machine/graphics.h"
+#include "pc/core/keyboard.h"
+#include "pc/machine/mouse_driver.h"
 #include "viewer/view/hidden_line.h"
 #include "viewer/view/trig_tables.h"
 
@@ -95,7 +97,7 @@ void clampSpeeds(ViewState& view) {
 }
 
 // Returns true for Reset, whose view is set by the main loop.
-bool carryOut(const Screen& screen, ViewState& view, const DrawState& draw, int16_t code) {
+bool carryOut(Pc& pc, const Screen& screen, ViewState& view, const DrawState& draw, int16_t code) {
     switch (code) {
         case cmdLeft:     view.moveX = step(view.moveX, +1); break;
         case cmdRight:    view.moveX = step(view.moveX, -1); break;
@@ -121,11 +123,11 @@ bool carryOut(const Screen& screen, ViewState& view, const DrawState& draw, int1
             if (view.frameDelay < frameDelayMax) view.frameDelay = step(view.frameDelay, +frameDelayStep);
             showNumber(view.frameDelay);
             break;
-        case cmdHelp:     showHelpPage(screen); break;
+        case cmdHelp:     showHelpPage(pc, screen); break;
         case cmdSmooth:   view.smooth = view.smooth == 0 ? 1 : 0; break;
         case cmdHide:
             hideFill(draw);
-            waitKeyOrClick(screen);
+            waitKeyOrClick(pc, screen);
             clearviewport();
             break;
         case cmdReset:    return true;
@@ -140,9 +142,9 @@ int16_t commandForKey(int code) { return lookUp(keyTable, code); }
 
 int16_t commandForExtendedKey(int scan) { return lookUp(extendedKeyTable, scan); }
 
-CommandEffect runCommand(const Screen& screen, ViewState& view, const DrawState& draw, int16_t code) {
+CommandEffect runCommand(Pc& pc, const Screen& screen, ViewState& view, const DrawState& draw, int16_t code) {
     CommandEffect effect;
-    effect.resetView = carryOut(screen, view, draw, code);
+    effect.resetView = carryOut(pc, screen, view, draw, code);
     clampSpeeds(view);
     const bool alwaysRedraw = code == cmdHelp || code == cmdHide || code == cmdReset;
     effect.redraw = alwaysRedraw || anySpeed(view) ? 1 : 0;
@@ -154,18 +156,16 @@ void showNumber(int16_t value) {
     outtextxy(1, 1, std::to_string(value).c_str());
 }
 
-void showHelpPage(const Screen& screen) {
-    Pc& pc = *screen.pc;
+void showHelpPage(Pc& pc, const Screen& screen) {
     clearviewport();
     for (const HelpLine& help : helpLines) outtextxy(helpLineX, help.y, help.text);
-    waitKeyOrClick(screen);
+    waitKeyOrClick(pc, screen);
     if (screen.mousePresent != 0) mouseHide(pc);
     clearviewport();
     if (screen.mousePresent != 0) mouseButtons(pc);
 }
 
-void waitKeyOrClick(const Screen& screen) {
-    Pc& pc = *screen.pc;
+void waitKeyOrClick(Pc& pc, const Screen& screen) {
     while (consoleKeyTest(pc)) consoleKeyRead(pc);
     bool keyWaiting = false;
     for (;;) {

@@ -2,6 +2,7 @@
 // The twenty commands, the key tables, the speed number and the help page.
 #include <cstdint>
 
+#include "pc/machine/pc.h"
 #include "viewer/view/draw_list.h"
 #include "viewer/view/screen.h"
 #include "viewer/view/view_state.h"
@@ -24,9 +25,9 @@ int16_t commandForKey(int code);          // an ordinary key, already upper-case
 int16_t commandForExtendedKey(int scan);  // the second code of an extended key
 
 // The command's action and the six speeds clamped; redraw is decided anew.
-CommandEffect runCommand(const Screen& screen, ViewState& view, const DrawState& draw, int16_t code);
+CommandEffect runCommand(Pc& pc, const Screen& screen, ViewState& view, const DrawState& draw, int16_t code);
 // The value in decimal at (1, 1) of the cleared drawing viewport, in the current colour.
 void showNumber(int16_t value);
-void showHelpPage(const Screen& screen);
+void showHelpPage(Pc& pc, const Screen& screen);
 // Empties the keyboard buffer, waits for a key or a mouse button, consumes the whole key.
-void waitKeyOrClick(const Screen& screen);
+void waitKeyOrClick(Pc& pc, const Screen& screen);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pc/adapters.h"
-#include "pc/graphics.h"
+#include "pc/core/adapters.h"
+#include "pc/machine/graphics.h"
 #include "viewer/ui/button_bar.h"
 #include "viewer/ui/commands.h"
 #include "viewer/ui/screen_layout.h"
@@ -24,7 +24,7 @@ void drawFrame(const Screen& screen) {
     clearviewport();
 }
 
-GraphicsOutcome startGraphics(Screen& screen) {
+GraphicsOutcome startGraphics(Pc& pc, Screen& screen) {
     // A failed registration shows up as the initialisation error below.
     registerbgidriver(CGA_driver);
     registerbgidriver(EGAVGA_driver);
@@ -48,7 +48,7 @@ GraphicsOutcome startGraphics(Screen& screen) {
     const ScreenLayout layout = screenLayout(screen);
     outtextxy(layout.titleX, layout.titleY, titleText);
     outtextxy(layout.titleX + textwidth(titleText), layout.titleY, adapterDisplayName(detected));
-    waitKeyOrClick(screen);
+    waitKeyOrClick(pc, screen);
     drawFrame(screen);
     return GraphicsOutcome::ready;
 }

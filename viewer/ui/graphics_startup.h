@@ -2,6 +2,7 @@
 // Graphics start-up: the mode, the bar, the frame and the title.
 #include <cstdint>
 
+#include "pc/machine/pc.h"
 #include "viewer/view/screen.h"
 
 enum class GraphicsOutcome : uint8_t {
@@ -11,6 +12,6 @@ enum class GraphicsOutcome : uint8_t {
 
 // Sets the detected adapter's graphics mode and fills in the screen's size; then the bar,
 // the frame and the title until a key or click, and the frame again.
-GraphicsOutcome startGraphics(Screen& screen);
+GraphicsOutcome startGraphics(Pc& pc, Screen& screen);
 // The frame below the bar; leaves the drawing viewport current and cleared, colour 15.
 void drawFrame(const Screen& screen);

@@ -1,6 +1,6 @@
 #include "viewer/ui/screen_layout.h"
 
-#include "pc/graphics.h"
+#include "pc/machine/graphics.h"
 
 ScreenLayout screenLayout(const Screen& screen) {
     const int maxX = screen.maxX, maxY = screen.maxY;

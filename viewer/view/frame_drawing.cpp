@@ -3,7 +3,7 @@
 #include <cassert>
 #include <utility>
 
-#include "pc/graphics.h"
+#include "pc/machine/graphics.h"
 #include "viewer/view/fixed_point.h"
 #include "viewer/view/projection.h"
 
@@ -73,10 +73,7 @@ void computeFrame(const Model& model, const TrigTables& trig, ViewState& view, V
 }
 
 void drawModel(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw) {
-    Pc& pc = *screen.pc;
     const int count = draw.drawCount;
-    consoleDelay(pc, view.frameDelay);
-    if (screen.mousePresent != 0) mouseHide(pc);
     for (int s = 0; s < count; ++s) {
         DrawSlot& slot = draw.slots[s];
         setcolor(eraseColour);

@@ -15,5 +15,6 @@ void sortDrawList(DrawState& draw);
 // members listed and, unless Smooth is on, put in depth order.
 void computeFrame(const Model& model, const TrigTables& trig, ViewState& view, VertexTables& vertices,
                   DrawState& draw);
-// The frame delay, then each slot's old line erased just before its new line is drawn.
+// Each slot's old line erased just before its new line is drawn (the frame delay and the
+// pointer's hiding come first: the shell's).
 void drawModel(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw);

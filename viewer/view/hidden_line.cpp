@@ -1,6 +1,6 @@
 #include "viewer/view/hidden_line.h"
 
-#include "pc/graphics.h"
+#include "pc/machine/graphics.h"
 #include "viewer/view/face_search.h"
 
 namespace {

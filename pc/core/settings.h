@@ -1,0 +1,42 @@
+#pragma once
+// The PC_* variables: the emulated machine's hardware, read and checked once at start.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/core/adapters.h"
+
+enum class VideoOut : uint8_t { window, none };
+
+struct LptFault {
+    uint32_t unit;  // write unit, counted from 1 over the run, retries included
+    int dosError;   // 24, 25, 27, 57 or 68
+};
+
+struct Settings {
+    Adapter adapter = Adapter::vga;
+    VideoOut video = VideoOut::window;
+    std::string scriptPath;   // empty: no script
+    std::string tracePath;    // empty: no trace
+    std::string recordPath;   // empty: no recording
+    std::string displayPath;  // always set: the default is filled in
+    std::string lpt1Path = "/dev/lp0";
+    bool mouseInstalled = true;
+    std::vector<uint16_t> lpt1Status;  // answers of the first readiness tests, in turn
+    std::vector<LptFault> lpt1Faults;
+};
+
+struct SettingsResult {
+    bool ok = false;
+    std::string error;  // one line naming the variable and the values it takes
+    Settings settings;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Parses the variables of a given environment, so tests need no real one.
+// An empty value counts as an unset variable.
+SettingsResult parseSettings(const Environment& env);
+// The process environment as an Environment.
+Environment processEnvironment();

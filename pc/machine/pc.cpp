@@ -1,0 +1,90 @@
+#include "pc/machine/pc.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pc/core/file_policy.h"
+#include "pc/machine/graphics.h"
+
+void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
+    pc.programName = programName;
+    pc.kind = kind;
+    pc.host.programName = programName;
+    signal(SIGPIPE, SIG_IGN);  // a vanished reader or printer is an error value, never the end of the program
+    signal(SIGXFSZ, SIG_IGN);  // so is a file size limit
+
+    SettingsResult parsed = parseSettings(processEnvironment());
+    if (!parsed.ok) pcFail(pc, 2, parsed.error.c_str());
+    pc.settings = parsed.settings;
+    pc.host.videoOff = pc.settings.video == VideoOut::none;
+
+    // A tool makes no traced calls and reads no keys, so it leaves the trace and the script alone.
+    std::string error;
+    if (kind != ProgramKind::tool) {
+        if (!pc.settings.tracePath.empty() && !traceOpen(pc.trace, pc.settings.tracePath, error))
+            pcFail(pc, 2, error.c_str());
+        if (!pc.settings.scriptPath.empty() && !scriptLoad(pc.script, pc.settings.scriptPath, error))
+            pcFail(pc, 2, error.c_str());
+    }
+
+    pc.host.scriptRuns = pc.script.active;
+    pc.mouse.installed = kind == ProgramKind::viewer && pc.settings.mouseInstalled;
+    int maxX = 0, maxY = 0;
+    adapterScreenMax(pc.settings.adapter, maxX, maxY);
+    pc.mouse.maxX = static_cast<int16_t>(maxX);
+    pc.mouse.maxY = static_cast<int16_t>(maxY);
+
+    const bool opened = hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
+                                          : displayOpenPrivate(pc.display, error);
+    if (!opened)
+        pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
+    if (kind == ProgramKind::viewer && !displayClaimForViewer(pc.display))
+        std::fprintf(stderr, "%s: another viewer is using the display memory PC_DISPLAY=\"%s\"; both draw into one picture\n",
+                     programName, shownPath(pc.settings.displayPath).c_str());
+    if (kind != ProgramKind::tool && !pc.settings.recordPath.empty() &&
+        !recorderStart(pc.recorder, recordingSource(pc), pc.settings.recordPath, RecordStart::fromNextChange, error))
+        pcFail(pc, 2, ("cannot write the recording \"" + shownPath(pc.settings.recordPath) + "\": " + error).c_str());
+    graphicsAttach(pc);
+    if (kind != ProgramKind::tool) terminalStart(pc.terminal);
+}
+
+void pcFail(Pc& pc, int status, const char* message) {
+    fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", pc.programName, message);
+    pcExit(pc, status);
+}
+
+void pcExit(Pc& pc, int status) {
+    terminalRestore();
+    hostSayWhyNoWindow(pc.host);
+    fflush(stdout);
+    std::string recordError;
+    if (!recorderStop(pc.recorder, recordingSource(pc), recordError)) fprintf(stderr, "%s: %s\n", pc.programName, recordError.c_str());
+    if (!traceClose(pc.trace))
+        fprintf(stderr, "%s: the trace \"%s\" could not be written completely\n", pc.programName,
+                shownPath(pc.settings.tracePath).c_str());
+    hostClose(pc.host);
+    displayClose(pc.display);
+    if (pc.host.displayLost) {
+        // The X libraries' own ends at exit would wait for the window thread parked inside them.
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    std::exit(status);
+}
+
+RecordingSource recordingSource(const Pc& pc) {
+    int maxX = 0, maxY = 0;
+    adapterScreenMax(pc.settings.adapter, maxX, maxY);
+    return RecordingSource{.display = pc.display,
+                           .scriptTime = pc.script.active,
+                           .virtualMilliseconds = pc.virtualMilliseconds,
+                           .screenWidth = maxX + 1,
+                           .screenHeight = maxY + 1};
+}
+
+ScriptDevices scriptDevices(Pc& pc) { return ScriptDevices{pc.keyboard, pc.mouse, pc.recorder, recordingSource(pc)}; }
