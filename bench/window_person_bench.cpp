@@ -3,7 +3,9 @@
 // key press to changed picture, the share of a core and the wakeups a second at rest (the
 // title, after Stop, the help page, after W), and the share of a core while the truss spins.
 // CPU time and wakeups (voluntary context switches) are read from /proc, all threads summed.
-// MORVEX_UNDER_TEST names another viewer binary to measure (an older build, say).
+// MORVEX_UNDER_TEST names another viewer binary to measure (an older build, say). With
+// PAGE_SITE naming a built web page (scripts/build-web), the page's frames a second at the 5 ms
+// delay (bench/page_speed.mjs, headless Chromium) are set beside the native window's.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -14,12 +16,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -57,14 +61,40 @@ Usage usageOf(pid_t pid) {
     return usage;
 }
 
-// Share of a core (percent) and wakeups a second over the measuring time.
-Usage restOf(pid_t pid) {
-    const Usage before = usageOf(pid);
+// The main thread's voluntary context switches: while the viewer animates, one a frame (its delay).
+double mainThreadWakeups(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atof(line.c_str() + 24);
+    return 0;
+}
+
+// Share of a core (percent) and wakeups a second over the measuring time; of the program and
+// of the X server (the pixels it is sent cost it too), and the program's frames a second.
+struct Rest {
+    Usage program, server;
+    double framesPerSecond = 0;
+};
+
+Rest restOf(pid_t pid, pid_t server) {
+    const Usage before = usageOf(pid), serverBefore = usageOf(server);
+    const double framesBefore = mainThreadWakeups(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(measureTime);
-    const Usage after = usageOf(pid);
+    const Usage after = usageOf(pid), serverAfter = usageOf(server);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    return Usage{100.0 * (after.seconds - before.seconds) / wall, (after.wakeups - before.wakeups) / wall};
+    return Rest{{100.0 * (after.seconds - before.seconds) / wall, (after.wakeups - before.wakeups) / wall},
+                {100.0 * (serverAfter.seconds - serverBefore.seconds) / wall, 0},
+                (mainThreadWakeups(pid) - framesBefore) / wall};
+}
+
+// The page's figures from bench/page_speed.mjs; false without a built page.
+bool pageSpeed(double& framesPerSecond, double& restPercent) {
+    const char* site = std::getenv("PAGE_SITE");
+    if (site == nullptr || site[0] == '\0') return false;
+    const RunResult run = runProgram("/usr/bin/node", {std::string(SOURCE_DIR) + "/bench/page_speed.mjs", site}, ".", {});
+    return run.status == 0 && std::sscanf(run.out.c_str(), "{\"framesPerSecond\":%lf,\"restPercent\":%lf", &framesPerSecond,
+                                          &restPercent) == 2;
 }
 
 // Keys through the XTest extension of the X server, as a person's keyboard (looked up in the
@@ -211,43 +241,51 @@ void atRestAndSpinning(benchmark::State& state) {
     }
     for (auto _ : state) {
         pid_t plain = startPlain(*desktop, nullptr);
-        const Usage reference = restOf(plain);
+        const Rest reference = restOf(plain, desktop->server);
         stopProgram(plain);
         plain = startPlain(*desktop, "spin");
-        const Usage referenceSpinning = restOf(plain);
+        const Rest referenceSpinning = restOf(plain, desktop->server);
         stopProgram(plain);
 
         pid_t viewer = startViewer(*desktop, "truss");
-        const Usage title = restOf(viewer);
+        const Rest title = restOf(viewer, desktop->server);
         press(desktop->keyboard, "space");
         std::this_thread::sleep_for(1s);
-        const Usage spinning = restOf(viewer);
+        const Rest spinning = restOf(viewer, desktop->server);
         press(desktop->keyboard, "Return");
         std::this_thread::sleep_for(1s);
-        const Usage stopped = restOf(viewer);
+        const Rest stopped = restOf(viewer, desktop->server);
         press(desktop->keyboard, "h");
         std::this_thread::sleep_for(1s);
-        const Usage help = restOf(viewer);
+        const Rest help = restOf(viewer, desktop->server);
         press(desktop->keyboard, "space");
         std::this_thread::sleep_for(500ms);
         press(desktop->keyboard, "w");
         std::this_thread::sleep_for(1s);
-        const Usage hidden = restOf(viewer);
+        const Rest hidden = restOf(viewer, desktop->server);
         stopProgram(viewer);
 
-        state.counters["reference_rest_core_percent"] = reference.seconds;
-        state.counters["reference_rest_wakeups_per_s"] = reference.wakeups;
-        state.counters["title_core_percent"] = title.seconds;
-        state.counters["title_wakeups_per_s"] = title.wakeups;
-        state.counters["stop_core_percent"] = stopped.seconds;
-        state.counters["stop_wakeups_per_s"] = stopped.wakeups;
-        state.counters["help_core_percent"] = help.seconds;
-        state.counters["help_wakeups_per_s"] = help.wakeups;
-        state.counters["hide_core_percent"] = hidden.seconds;
-        state.counters["hide_wakeups_per_s"] = hidden.wakeups;
-        state.counters["spinning_core_percent"] = spinning.seconds;
-        state.counters["reference_spinning_core_percent"] = referenceSpinning.seconds;
-        state.counters["spinning_ratio"] = spinning.seconds / referenceSpinning.seconds;
+        state.counters["reference_rest_core_percent"] = reference.program.seconds;
+        state.counters["reference_rest_wakeups_per_s"] = reference.program.wakeups;
+        const std::pair<const char*, const Rest*> rests[] = {
+            {"title", &title}, {"stop", &stopped}, {"help", &help}, {"hide", &hidden}};
+        for (const auto& [name, rest] : rests) {
+            state.counters[std::string(name) + "_core_percent"] = rest->program.seconds;
+            state.counters[std::string(name) + "_wakeups_per_s"] = rest->program.wakeups;
+        }
+        state.counters["spinning_core_percent"] = spinning.program.seconds;
+        state.counters["spinning_server_core_percent"] = spinning.server.seconds;
+        state.counters["spinning_frames_per_s"] = spinning.framesPerSecond;
+        state.counters["reference_spinning_core_percent"] = referenceSpinning.program.seconds;
+        state.counters["reference_spinning_server_core_percent"] = referenceSpinning.server.seconds;
+        state.counters["spinning_ratio"] = (spinning.program.seconds + spinning.server.seconds) /
+                                           (referenceSpinning.program.seconds + referenceSpinning.server.seconds);
+        double pageFrames = 0, pageRest = 0;
+        if (pageSpeed(pageFrames, pageRest)) {
+            state.counters["page_frames_per_s"] = pageFrames;
+            state.counters["page_to_window_frames"] = pageFrames / spinning.framesPerSecond;
+            state.counters["page_rest_core_percent"] = pageRest;
+        }
     }
 }
 

@@ -21,6 +21,8 @@ constexpr double presentPeriodMilliseconds = 1000.0 / 60;
 // A program at rest sleeps until the person does something; a run the page stopped (it starts
 // the next without a word to this one) finds out within this.
 constexpr int restMilliseconds = 1000;
+// A program that polls without sleeping gives the browser a turn at least this often.
+constexpr double turnMilliseconds = 4;
 
 // Browser key names (KeyboardEvent.key) of keys that type no character, and their names in
 // the keyboard's table.
@@ -58,9 +60,11 @@ struct WebScreen {
     bool presentedOnce = false;
     uint32_t polledGeneration = 0;
     double lastPresent = 0;
+    double lastTurn = 0;  // when the browser last had the thread
     std::vector<uint32_t> colours;  // RGBA bytes in memory order, one a pixel
     int idlePolls = 0;    // polls in a row that found no input and nothing new to show
     int inputEvents = 0;  // key presses and mouse buttons going down or up, from the start
+    int delays = 0;       // delays slept, from the start: the frames of a moving picture
 };
 
 GatheredInput input;  // what the person did since the program last looked
@@ -70,12 +74,16 @@ WebScreen screen;
 // The html5 callbacks find the canvas of this run by a name of its own.
 EM_JS(void, bindCanvas, (), { specialHTMLTargets["!canvas"] = Module.canvas; });
 
+// One picture kept for the canvas's size, filled from the program's memory at each present.
 EM_JS(void, putCanvas, (const uint32_t* colours, int width, int height), {
     const canvas = Module.canvas;
     if (!canvas) return;
     if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, colours, width * height * 4);
-    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
+    let picture = Module.canvasPicture;
+    if (!picture || picture.width !== width || picture.height !== height)
+        picture = Module.canvasPicture = new ImageData(width, height);
+    picture.data.set(HEAPU8.subarray(colours, colours + width * height * 4));
+    canvas.getContext('2d').putImageData(picture, 0, 0);
 });
 
 // The page turns the canvas into a PNG download.
@@ -166,6 +174,7 @@ void yieldToBrowser(Host& host, Yield how, int milliseconds) {
         case Yield::untilInput: waitForInput(milliseconds); break;
         case Yield::turn: yieldNow(); break;
     }
+    screen.lastTurn = emscripten_get_now();
     if (runStopped()) {
         screen.display = nullptr;  // the canvas is another run's now
         host.runStopped = true;
@@ -268,6 +277,8 @@ const bool hostSharesDisplay = false;
 // many keys and buttons it has been given (at rest after the input it was given, not before).
 extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
 extern "C" EMSCRIPTEN_KEEPALIVE int webInputEvents() { return screen.inputEvents; }
+// For the page's speed benchmark: the frames drawn so far, counted by their delays.
+extern "C" EMSCRIPTEN_KEEPALIVE int webDelays() { return screen.delays; }
 
 bool hostOpen(Host& host, const char*, int, std::string&) {
     if (screen.display == nullptr) listen();
@@ -289,8 +300,9 @@ HostInput hostPoll(Host& host) {
     screen.idlePolls = still && screen.presentedGeneration == generation ? screen.idlePolls + 1 : 0;
     // The browser's events come only while the program gives it the thread; a program at rest
     // waits in hostWaitInput, so a turn without a timer is enough here, and a moving picture
-    // moves as fast as in the window.
-    yieldToBrowser(host, Yield::turn, 0);
+    // moves as fast as in the window. A program that just slept (its frame's delay) gave the
+    // browser its turn already: each turn costs the program a stop and a start.
+    if (emscripten_get_now() - screen.lastTurn >= turnMilliseconds) yieldToBrowser(host, Yield::turn, 0);
     return taken;
 }
 
@@ -311,6 +323,7 @@ void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program s
 void hostShowFailure(Host&) {}
 
 void hostSleep(Host& host, int milliseconds) {
+    ++screen.delays;
     present();
     yieldToBrowser(host, Yield::delay, milliseconds);
 }
