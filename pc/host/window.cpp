@@ -204,7 +204,7 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
     wakeForDrawing(window);
     std::unique_lock guard(window.lock);
     const auto answered = [&window] {
-        return gatheredFresh(window.pending) || window.state != OpenState::running || window.lost ||
+        return gatheredFresh(window.pending) || window.state != OpenState::running || window.lost || window.ended ||
                window.stopping.load();
     };
     if (milliseconds < 0) window.inputArrived.wait(guard, answered);
