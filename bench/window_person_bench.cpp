@@ -211,12 +211,16 @@ pid_t startPlain(Desktop& desktop, const char* mode) {
     return plain;
 }
 
-void keyToChangedPicture(benchmark::State& state) {
+// The desktop, or null with the benchmark skipped.
+Desktop* desktopFor(benchmark::State& state) {
     Desktop* desktop = startDesktop();
-    if (desktop == nullptr) {
-        state.SkipWithError("no virtual desktop (Xvfb, openbox, libXtst)");
-        return;
-    }
+    if (desktop == nullptr) state.SkipWithError("no virtual desktop (Xvfb, openbox, libXtst)");
+    return desktop;
+}
+
+void keyToChangedPicture(benchmark::State& state) {
+    Desktop* desktop = desktopFor(state);
+    if (desktop == nullptr) return;
     for (auto _ : state) {
         pid_t plain = startPlain(*desktop, nullptr);
         const double reference = medianKeyToPicture(*desktop, {"space"});
@@ -233,12 +237,16 @@ void keyToChangedPicture(benchmark::State& state) {
     }
 }
 
+// The viewer measured once the picture has settled after a key.
+Rest afterKey(Desktop& desktop, pid_t viewer, const char* key) {
+    press(desktop.keyboard, key);
+    std::this_thread::sleep_for(1s);
+    return restOf(viewer, desktop.server);
+}
+
 void atRestAndSpinning(benchmark::State& state) {
-    Desktop* desktop = startDesktop();
-    if (desktop == nullptr) {
-        state.SkipWithError("no virtual desktop (Xvfb, openbox, libXtst)");
-        return;
-    }
+    Desktop* desktop = desktopFor(state);
+    if (desktop == nullptr) return;
     for (auto _ : state) {
         pid_t plain = startPlain(*desktop, nullptr);
         const Rest reference = restOf(plain, desktop->server);
@@ -249,20 +257,12 @@ void atRestAndSpinning(benchmark::State& state) {
 
         pid_t viewer = startViewer(*desktop, "truss");
         const Rest title = restOf(viewer, desktop->server);
-        press(desktop->keyboard, "space");
-        std::this_thread::sleep_for(1s);
-        const Rest spinning = restOf(viewer, desktop->server);
-        press(desktop->keyboard, "Return");
-        std::this_thread::sleep_for(1s);
-        const Rest stopped = restOf(viewer, desktop->server);
-        press(desktop->keyboard, "h");
-        std::this_thread::sleep_for(1s);
-        const Rest help = restOf(viewer, desktop->server);
-        press(desktop->keyboard, "space");
+        const Rest spinning = afterKey(*desktop, viewer, "space");
+        const Rest stopped = afterKey(*desktop, viewer, "Return");
+        const Rest help = afterKey(*desktop, viewer, "h");
+        press(desktop->keyboard, "space");  // back from the help page
         std::this_thread::sleep_for(500ms);
-        press(desktop->keyboard, "w");
-        std::this_thread::sleep_for(1s);
-        const Rest hidden = restOf(viewer, desktop->server);
+        const Rest hidden = afterKey(*desktop, viewer, "w");
         stopProgram(viewer);
 
         state.counters["reference_rest_core_percent"] = reference.program.seconds;
