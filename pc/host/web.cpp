@@ -322,8 +322,13 @@ void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
 void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program says
 void hostShowFailure(Host&) {}
 
+// The browser's timers fire late (a 5 ms timer takes 5.7 ms in Chromium): the delay's timer is
+// a millisecond short, and turns without a timer fill it up to its end, so a frame's delay
+// lasts as long as it does natively.
 void hostSleep(Host& host, int milliseconds) {
     ++screen.delays;
     present();
-    yieldToBrowser(host, Yield::delay, milliseconds);
+    const double end = emscripten_get_now() + milliseconds;
+    yieldToBrowser(host, Yield::delay, std::max(0, milliseconds - 1));
+    while (!host.runStopped && emscripten_get_now() < end) yieldToBrowser(host, Yield::turn, 0);
 }
