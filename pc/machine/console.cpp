@@ -85,10 +85,12 @@ bool takeWindowInput(Pc& pc) {
 
 // One poll of the window; a program at rest waits for the person and looks again. What one
 // kind of query takes is news for the other kind too: a key that came while the button read
-// waited is the next key test's at once.
-void pollWindow(Pc& pc, bool& news, uint32_t& generationAtLastQuery) {
+// waited is the next key test's at once. A query that has its answer already (a key in the
+// buffer, a click not yet reported) never waits.
+void pollWindow(Pc& pc, bool& news, uint32_t& generationAtLastQuery, bool keyTest) {
     takeWindowInput(pc);
-    if (atRest(pc, news, generationAtLastQuery)) {
+    const bool answered = keyTest ? keyboardWaiting(pc.keyboard) : pc.mouse.pressed != 0;
+    if (atRest(pc, news, generationAtLastQuery) && !answered) {
         waitIdle(pc, KeySource::window);
         takeWindowInput(pc);
         news = false;  // this query reports it
@@ -125,7 +127,7 @@ bool consoleKeyTest(Pc& pc) {
         return waiting;
     }
     case KeySource::window:
-        pollWindow(pc, pc.console.newsForKeyTest, pc.console.generationAtKeyTest);
+        pollWindow(pc, pc.console.newsForKeyTest, pc.console.generationAtKeyTest, true);
         return keyboardWaiting(pc.keyboard);
     case KeySource::terminal:
         break;
@@ -189,7 +191,7 @@ void consoleButtonRead(Pc& pc) {
     // As the key queries do: a host without a window record (the web page's) gets its turn here too,
     // or a program waiting for a button's release would never see it.
     if (pc.host.window != nullptr || keySource(pc) == KeySource::window)
-        pollWindow(pc, pc.console.newsForButtonRead, pc.console.generationAtButtonRead);
+        pollWindow(pc, pc.console.newsForButtonRead, pc.console.generationAtButtonRead, false);
 }
 
 void consolePointerRead(Pc& pc) {
