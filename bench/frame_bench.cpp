@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,17 +213,24 @@ double averageLines(const LineSet& set) {
 
 double secondsOf(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The floor's seconds a pass, over the passes of the set in turn.
+// This thread's processor time, as the viewer's runs are timed: a busy core slows both alike.
+double threadProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The floor's processor seconds a pass, over the passes of the set in turn.
 double floorSeconds(const LineSet& set) {
     static std::vector<uint8_t> buffer(size_t(screenWidth) * screenHeight);
     constexpr int rounds = 20;
-    auto start = std::chrono::steady_clock::now();
+    const double start = threadProcessorSeconds();
     for (int round = 0; round < rounds; ++round)
         for (const Pass& pass : set.passes) {
             floorLines(buffer.data(), pass);
             benchmark::ClobberMemory();
         }
-    return secondsOf(std::chrono::steady_clock::now() - start) / double(rounds * set.passes.size());
+    return (threadProcessorSeconds() - start) / double(rounds * set.passes.size());
 }
 
 // Floor and layer alternate in every iteration; the time reported is the layer's, the
@@ -291,8 +299,8 @@ void trussFrameLineSet(benchmark::State& state) { floorAgainstLayer(state, truss
 BENCHMARK(trussFrameLineSet)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The whole headless frame: the viewer's processor time for many more frames less that
-// for a few (start and end cancel out), a frame, against the floor's time for the lines
-// of one truss frame.
+// for a few (start and end cancel out), a frame, against the floor's processor time for the
+// lines of one truss frame, measured between the viewer's runs of every iteration.
 void wholeHeadlessFrame(benchmark::State& state) {
     const LineSet& set = trussLines();
     if (!set.error.empty()) {
@@ -301,20 +309,23 @@ void wholeHeadlessFrame(benchmark::State& state) {
     }
     vgaMachine();  // pins this process, and so the viewer runs, to one core
     constexpr int fewFrames = 100, manyFrames = 2100;
-    double frameSeconds = 0;
+    double frameTotal = 0, floorTotal = 0;
     for (auto _ : state) {
-        double few = runTruss(fewFrames, ""), many = runTruss(manyFrames, "");
+        double few = runTruss(fewFrames, "");
+        floorTotal += floorSeconds(set);
+        double many = runTruss(manyFrames, "");
         if (few < 0 || many < 0) {
             state.SkipWithError("the viewer run failed");
             return;
         }
-        frameSeconds = (many - few) / (manyFrames - fewFrames);
+        const double frameSeconds = (many - few) / (manyFrames - fewFrames);
+        frameTotal += frameSeconds;
         state.SetIterationTime(frameSeconds);
     }
-    double floor = floorSeconds(set);
-    state.counters["frame_us"] = 1e6 * frameSeconds;
-    state.counters["floor_us"] = 1e6 * floor;
-    state.counters["ratio"] = frameSeconds / floor;
+    const double runs = double(state.iterations());
+    state.counters["frame_us"] = 1e6 * frameTotal / runs;
+    state.counters["floor_us"] = 1e6 * floorTotal / runs;
+    state.counters["ratio"] = frameTotal / floorTotal;
 }
 BENCHMARK(wholeHeadlessFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

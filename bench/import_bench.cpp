@@ -1,9 +1,20 @@
-// The importer's fit of a mesh over the limits, for meshes from 8,000 to 500,000 triangles:
-// it should grow as n log n (one simplification of the whole mesh, then trials on a small one).
+// The importer on big meshes. A wavy sphere of 10^6 triangles is written as a binary STL
+// (every triangle with corners of its own, as STL has them), then read alone (Assimp and the
+// gathering of its scene) and opened whole as `morvex MESH` does (read, counted, welded,
+// simplified to the limits); the opening's ratio to the reading of the same run says what the
+// importer adds. The fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as
+// n log n (one simplification of the whole mesh, then trials on a small one). Times are the
+// process's processor time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
+#include "bench/scratch_dir.h"
 #include "importer/mesh_import.h"
 
 namespace {
@@ -26,14 +37,91 @@ Mesh wavySquare(uint32_t side) {
 
 void fitOverTheLimits(benchmark::State& state) {
     const Mesh mesh = wavySquare(static_cast<uint32_t>(state.range(0)));
+    ImportOptions options;
+    options.fit = true;
     for (auto _ : state) {
-        ImportResult result = wireMesh(mesh, "square", {.fit = true, .dropFlatEdges = false});
+        ImportResult result = wireMesh(mesh, "square", options);
         if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
         benchmark::DoNotOptimize(result.model.members.size());
     }
     state.SetComplexityN(static_cast<int64_t>(mesh.faceSizes.size()));
 }
 
+// A sphere of rings x segments quads, its radius waving, as a binary STL of
+// 2 x rings x segments triangles (those at the poles have two corners in one point).
+std::string writeWavySphere(int rings, int segments) {
+    const std::string path = benchScratchDir("import-bench") + "/sphere.stl";
+    auto point = [&](int r, int s, float* out) {
+        double theta = M_PI * r / rings, phi = 2 * M_PI * (s % segments) / segments;
+        double radius = 1 + 0.05 * std::sin(7 * theta) * std::cos(9 * phi);
+        out[0] = float(radius * std::sin(theta) * std::cos(phi));
+        out[1] = float(radius * std::sin(theta) * std::sin(phi));
+        out[2] = float(radius * std::cos(theta));
+    };
+    const uint32_t triangles = uint32_t(2 * rings * segments);
+    std::vector<unsigned char> file(84 + 50 * size_t(triangles), 0);
+    std::memcpy(file.data(), "binary wavy sphere", 18);
+    std::memcpy(file.data() + 80, &triangles, 4);
+    unsigned char* at = file.data() + 84;
+    auto facet = [&](int r0, int s0, int r1, int s1, int r2, int s2) {
+        float corners[9];
+        point(r0, s0, corners);
+        point(r1, s1, corners + 3);
+        point(r2, s2, corners + 6);
+        std::memcpy(at + 12, corners, sizeof corners);  // after the normal, left at zero
+        at += 50;
+    };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            facet(r, s, r + 1, s, r, s + 1);
+            facet(r, s + 1, r + 1, s, r + 1, s + 1);
+        }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size()) return "";
+    std::fclose(out);
+    return path;
+}
+
+const std::string& millionTriangles() {
+    static const std::string path = writeWavySphere(500, 1000);
+    return path;
+}
+
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The reading alone and the whole opening, in turn in every iteration; the time reported is
+// the opening's, the counters give both and their ratio.
+void openAgainstReading(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double reading = 0, opening = 0;
+    ImportOptions options;
+    options.fit = true;
+    for (auto _ : state) {
+        double start = processorSeconds();
+        Mesh mesh;
+        std::string error;
+        if (!readMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(mesh.points.data());
+        mesh = Mesh{};
+        double read = processorSeconds();
+        ImportResult result = importMesh(millionTriangles(), options);
+        if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
+        double opened = processorSeconds();
+        reading += read - start;
+        opening += opened - read;
+        state.SetIterationTime(opened - read);
+    }
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = 1e3 * reading / n;
+    state.counters["open_ms"] = 1e3 * opening / n;
+    state.counters["open_over_read"] = opening / reading;
+}
+
 }  // namespace
 
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "printer/dumps.h"
-#include "printer/volmark.h"
+#include "printer/port_writes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // destructor, so the removal at exit never reads a string already destroyed.
 inline const std::string& benchScratchDir(const char* name) {
     static const std::string* dir = [name] {
-        auto* path = new std::string(std::filesystem::temp_directory_path() / (name + ("-" + std::to_string(getpid()))));
+        auto* path = new std::string(std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid())));
         std::filesystem::create_directories(*path);
         std::atexit([] { std::filesystem::remove_all(*dir); });
         return path;

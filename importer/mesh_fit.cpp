@@ -11,8 +11,9 @@ namespace {
 // A simplification in steps: first once to a few thousand triangles, then a search for the
 // largest count that fits, each trial on the small mesh; so the whole fit stays O(n log n).
 constexpr size_t firstStepTriangles = 4000;
-constexpr float anyError = 1.0f;      // the whole size of the mesh: the count alone decides
-constexpr double flatSine = 0.01;     // normals closer than about half a degree: one plane
+constexpr float anyError = 1.0f;           // the whole size of the mesh: the count alone decides
+constexpr size_t nearbyTargets = 32;       // below the largest fit, tried for a smaller error
+constexpr double straightDegrees = 0.573;  // directions closer than this: one line
 
 using Vector = std::array<double, 3>;
 
@@ -27,45 +28,97 @@ Vector normal(const std::vector<uint32_t>& triangles, size_t t, const std::vecto
     return cross(minus(points[triangles[3 * t + 1]], a), minus(points[triangles[3 * t + 2]], a));
 }
 
-bool onePlane(const Vector& n, const Vector& m) {
-    Vector c = cross(n, m);
+// Two directions at most the angle apart whose cosine is given.
+bool within(const Vector& n, const Vector& m, double cosine) {
     double size = std::sqrt(dot(n, n) * dot(m, m));
-    return dot(n, m) > 0 && std::sqrt(dot(c, c)) <= flatSine * size;
+    return size > 0 && dot(n, m) >= cosine * size;
 }
 
-// The welded mesh the simplifier works on: coincident points made one, coordinates as floats.
-struct Welded {
-    std::vector<float> positions;  // x, y, z a point
-    std::vector<MeshPoint> points;
-    std::vector<uint32_t> triangles;
-    std::vector<MeshEdge> lines;
+double cosineOf(double degrees) { return std::cos(degrees * M_PI / 180); }
+
+MeshEdge ordered(size_t a, size_t b) { return {std::min(a, b), std::max(a, b)}; }
+bool before(const MeshEdge& p, const MeshEdge& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; }
+bool same(const MeshEdge& p, const MeshEdge& q) { return p.a == q.a && p.b == q.b; }
+
+struct Sides {
+    std::vector<MeshEdge> drawn, leftOut;
 };
 
-Welded weld(const Mesh& mesh) {
-    Welded welded;
-    std::vector<float> all;
-    all.reserve(mesh.points.size() * 3);
-    for (const MeshPoint& p : mesh.points) {
-        all.push_back(static_cast<float>(p.x));
-        all.push_back(static_cast<float>(p.y));
-        all.push_back(static_cast<float>(p.z));
+// The sides of the triangles, each once: drawn, or left out by the rule (and the fans' diagonals).
+Sides triangleSides(const std::vector<uint32_t>& triangles, const std::vector<MeshPoint>& points,
+                    const std::vector<MeshEdge>& diagonals, double foldDegrees) {
+    struct Side {
+        MeshEdge ends;
+        size_t triangle;
+    };
+    std::vector<Side> sides;
+    sides.reserve(triangles.size());
+    for (size_t t = 0; t < triangles.size() / 3; ++t)
+        for (int k = 0; k < 3; ++k) sides.push_back({ordered(triangles[3 * t + k], triangles[3 * t + (k + 1) % 3]), t});
+    std::sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return before(p.ends, q.ends); });
+    double cosine = cosineOf(foldDegrees);
+    Sides out;
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i;
+        while (j < sides.size() && same(sides[j].ends, sides[i].ends)) ++j;
+        const MeshEdge& ends = sides[i].ends;
+        bool diagonal = std::binary_search(diagonals.begin(), diagonals.end(), ends, before);
+        bool folded = foldDegrees >= 0 && j - i == 2 &&
+                      within(normal(triangles, sides[i].triangle, points),
+                             normal(triangles, sides[i + 1].triangle, points), cosine);
+        (diagonal || folded ? out.leftOut : out.drawn).push_back(ends);
+        i = j;
     }
-    std::vector<unsigned> remap(mesh.points.size());
-    size_t unique = meshopt_generateVertexRemap(remap.data(), nullptr, mesh.points.size(), all.data(),
-                                                mesh.points.size(), 3 * sizeof(float));
-    welded.positions.resize(unique * 3);
-    meshopt_remapVertexBuffer(welded.positions.data(), all.data(), mesh.points.size(), 3 * sizeof(float), remap.data());
-    welded.points.resize(unique);
-    for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
-    for (uint32_t corner : meshTriangles(mesh)) welded.triangles.push_back(remap[corner]);
-    std::vector<uint32_t> kept;  // degenerate triangles give the simplifier nothing
-    for (size_t t = 0; t + 2 < welded.triangles.size(); t += 3) {
-        uint32_t a = welded.triangles[t], b = welded.triangles[t + 1], c = welded.triangles[t + 2];
-        if (a != b && b != c && c != a) kept.insert(kept.end(), {a, b, c});
+    return out;
+}
+
+// Straight chains through points that join nothing else become one edge each: a chain runs on
+// while each of its edges keeps the direction of its first within straightDegrees.
+void joinStraightChains(const std::vector<MeshPoint>& points, std::vector<MeshEdge>& edges) {
+    for (MeshEdge& e : edges) e = ordered(e.a, e.b);
+    std::sort(edges.begin(), edges.end(), before);
+    edges.erase(std::unique(edges.begin(), edges.end(), same), edges.end());
+    edges.erase(std::remove_if(edges.begin(), edges.end(), [](const MeshEdge& e) { return e.a == e.b; }), edges.end());
+    // each point's edges, one list after another
+    std::vector<size_t> first(points.size() + 1, 0);
+    for (const MeshEdge& e : edges) ++first[e.a + 1], ++first[e.b + 1];
+    for (size_t p = 0; p < points.size(); ++p) first[p + 1] += first[p];
+    std::vector<size_t> incident(2 * edges.size()), filled(first.begin(), first.end() - 1);
+    for (size_t e = 0; e < edges.size(); ++e) incident[filled[edges[e].a]++] = e, incident[filled[edges[e].b]++] = e;
+    auto degree = [&](size_t p) { return first[p + 1] - first[p]; };
+    auto other = [&](size_t e, size_t p) { return edges[e].a == p ? edges[e].b : edges[e].a; };
+    double cosine = cosineOf(straightDegrees);
+    auto passable = [&](size_t p) {
+        if (degree(p) != 2) return false;
+        size_t a = other(incident[first[p]], p), b = other(incident[first[p] + 1], p);
+        return within(minus(points[p], points[a]), minus(points[b], points[p]), cosine);
+    };
+    std::vector<bool> walked(edges.size(), false);
+    std::vector<MeshEdge> joined;
+    auto walk = [&](size_t start, size_t edge) {
+        size_t at = other(edge, start), chainStart = start;
+        walked[edge] = true;
+        Vector direction = minus(points[at], points[start]);
+        while (passable(at)) {
+            size_t next = incident[first[at]] == edge ? incident[first[at] + 1] : incident[first[at]];
+            if (walked[next]) break;
+            size_t beyond = other(next, at);
+            Vector step = minus(points[beyond], points[at]);
+            if (!within(direction, step, cosine)) joined.push_back({chainStart, at}), chainStart = at, direction = step;
+            walked[next] = true;
+            edge = next;
+            at = beyond;
+        }
+        joined.push_back({chainStart, at});
+    };
+    for (size_t p = 0; p < points.size(); ++p) {
+        if (degree(p) == 0 || passable(p)) continue;
+        for (size_t k = first[p]; k < first[p + 1]; ++k)
+            if (!walked[incident[k]]) walk(p, incident[k]);
     }
-    welded.triangles = std::move(kept);
-    for (const MeshEdge& line : mesh.lines) welded.lines.push_back({remap[line.a], remap[line.b]});
-    return welded;
+    for (size_t e = 0; e < edges.size(); ++e)
+        if (!walked[e]) joined.push_back(edges[e]);  // a closed straight loop cannot be; kept as it is
+    edges = std::move(joined);
 }
 
 // The sloppy simplifier ignores the mesh's topology: the fallback for a mesh whose winding or
@@ -81,18 +134,32 @@ std::vector<uint32_t> simplified(const Welded& welded, const std::vector<uint32_
     return out;
 }
 
-WireModel modelOf(const Welded& welded, const std::vector<uint32_t>& triangles, bool dropFlat) {
-    MeshEdges edges;
-    edges.points = welded.points;
-    addTriangleSides(triangles, welded.points, dropFlat, edges.edges);
-    edges.edges.insert(edges.edges.end(), welded.lines.begin(), welded.lines.end());
-    return buildWireModel(edges, 1);
+// The drawn and left-out edges of the triangles with the mesh's lines.
+Sides sidesOf(const Welded& welded, const std::vector<uint32_t>& triangles, const std::vector<MeshEdge>& diagonals,
+              const EdgeRule& rule) {
+    Sides sides = triangleSides(triangles, welded.points, diagonals, rule.foldDegrees);
+    sides.drawn.insert(sides.drawn.end(), welded.lines.begin(), welded.lines.end());
+    joinStraightChains(welded.points, sides.drawn);
+    return sides;
+}
+
+// The left-out sides whose ends are both drawn, as many as the member limit leaves room for.
+void addLeftOutSides(const Sides& sides, size_t pointCount, size_t members, std::vector<MeshEdge>& edges) {
+    std::vector<bool> drawn(pointCount, false);
+    for (const MeshEdge& e : sides.drawn) drawn[e.a] = drawn[e.b] = true;
+    for (const MeshEdge& e : sides.leftOut) {
+        if (members >= wireMemberLimit) break;
+        if (drawn[e.a] && drawn[e.b]) edges.push_back(e), ++members;
+    }
 }
 
 }  // namespace
 
 std::vector<uint32_t> meshTriangles(const Mesh& mesh) {
     std::vector<uint32_t> triangles;
+    size_t count = 0;
+    for (uint32_t n : mesh.faceSizes) count += n - 2;
+    triangles.reserve(3 * count);
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
         for (uint32_t c = 1; c + 1 < n; ++c)
@@ -102,35 +169,68 @@ std::vector<uint32_t> meshTriangles(const Mesh& mesh) {
     return triangles;
 }
 
-void addTriangleSides(const std::vector<uint32_t>& triangles, const std::vector<MeshPoint>& points, bool dropFlat,
-                      std::vector<MeshEdge>& edges) {
-    struct Side {
-        uint32_t low, high;
-        size_t triangle;
-    };
-    std::vector<Side> sides;
-    sides.reserve(triangles.size());
-    for (size_t t = 0; t < triangles.size() / 3; ++t)
-        for (int k = 0; k < 3; ++k) {
-            uint32_t a = triangles[3 * t + k], b = triangles[3 * t + (k + 1) % 3];
-            sides.push_back({std::min(a, b), std::max(a, b), t});
-        }
-    std::sort(sides.begin(), sides.end(),
-              [](const Side& p, const Side& q) { return p.low != q.low ? p.low < q.low : p.high < q.high; });
-    for (size_t i = 0; i < sides.size();) {
-        size_t j = i;
-        while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high) ++j;
-        bool flat = dropFlat && j - i == 2 &&
-                    onePlane(normal(triangles, sides[i].triangle, points), normal(triangles, sides[i + 1].triangle, points));
-        if (!flat) edges.push_back({sides[i].low, sides[i].high});
-        i = j;
+Welded weldMesh(const Mesh& mesh) {
+    Welded welded;
+    std::vector<float> all;
+    all.reserve(mesh.points.size() * 3);
+    for (const MeshPoint& p : mesh.points) {
+        all.push_back(static_cast<float>(p.x));
+        all.push_back(static_cast<float>(p.y));
+        all.push_back(static_cast<float>(p.z));
     }
+    std::vector<unsigned> remap(mesh.points.size());
+    size_t unique = meshopt_generateVertexRemap(remap.data(), nullptr, mesh.points.size(), all.data(),
+                                                mesh.points.size(), 3 * sizeof(float));
+    welded.positions.resize(unique * 3);
+    meshopt_remapVertexBuffer(welded.positions.data(), all.data(), mesh.points.size(), 3 * sizeof(float), remap.data());
+    welded.points.resize(unique);
+    for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
+    const std::vector<uint32_t> corners = meshTriangles(mesh);
+    welded.triangles.reserve(corners.size());
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        // degenerate triangles give the simplifier nothing
+        uint32_t a = remap[corners[t]], b = remap[corners[t + 1]], c = remap[corners[t + 2]];
+        if (a != b && b != c && c != a) welded.triangles.insert(welded.triangles.end(), {a, b, c});
+    }
+    size_t at = 0;
+    for (uint32_t n : mesh.faceSizes) {
+        for (uint32_t c = 2; c + 1 < n; ++c) welded.diagonals.push_back(ordered(remap[mesh.faceCorners[at]], remap[mesh.faceCorners[at + c]]));
+        at += n;
+    }
+    std::sort(welded.diagonals.begin(), welded.diagonals.end(), before);
+    for (const MeshEdge& line : mesh.lines) welded.lines.push_back({remap[line.a], remap[line.b]});
+    return welded;
 }
 
 namespace {
 
-// The most triangles that fit the viewer's limits with one simplifier; false when none do.
-bool largestFit(const Welded& welded, bool dropFlat, bool sloppy, std::vector<uint32_t>& best, float& error) {
+WireModel modelOf(const Welded& welded, const std::vector<uint32_t>& triangles, const std::vector<MeshEdge>& diagonals,
+                  const EdgeRule& rule) {
+    Sides sides = sidesOf(welded, triangles, diagonals, rule);
+    WireModel model = buildWireModel(welded.points, sides.drawn, 1);
+    if (!rule.triangulate || !fitsViewerLimits(model)) return model;
+    addLeftOutSides(sides, welded.points.size(), model.members.size(), sides.drawn);
+    return buildWireModel(welded.points, sides.drawn, 1);
+}
+
+}  // namespace
+
+std::vector<MeshEdge> drawnEdges(const Welded& welded, const EdgeRule& rule) {
+    return sidesOf(welded, welded.triangles, welded.diagonals, rule).drawn;
+}
+
+WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule) {
+    return modelOf(welded, welded.triangles, welded.diagonals, rule);
+}
+
+namespace {
+
+bool fitsDrawn(const Welded& welded, const std::vector<uint32_t>& triangles, const EdgeRule& rule) {
+    return fitsViewerLimits(countWireModel(welded.points, sidesOf(welded, triangles, {}, rule).drawn));
+}
+
+// The most triangles whose drawn edges fit the viewer's limits with one simplifier; false when none do.
+bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::vector<uint32_t>& best, float& error) {
     float firstError = 0;
     std::vector<uint32_t> working = welded.triangles;
     if (working.size() / 3 > firstStepTriangles)
@@ -143,7 +243,7 @@ bool largestFit(const Welded& welded, bool dropFlat, bool sloppy, std::vector<ui
         size_t middle = low + (high - low) / 2;
         float trialError = 0;
         std::vector<uint32_t> trial = simplified(welded, working, middle, sloppy, trialError);
-        if (!trial.empty() && fitsViewerLimits(modelOf(welded, trial, dropFlat))) {
+        if (!trial.empty() && fitsDrawn(welded, trial, rule)) {
             if (!found || trial.size() > best.size()) best = std::move(trial), error = firstError + trialError;
             found = true;
             low = middle + 1;
@@ -152,24 +252,35 @@ bool largestFit(const Welded& welded, bool dropFlat, bool sloppy, std::vector<ui
             high = middle - 1;
         }
     }
+    // The simplifier's error does not fall steadily with the count: of the targets just below
+    // the largest that fits, the one that deviates least.
+    size_t largest = low;
+    for (size_t target = largest; found && target + nearbyTargets > largest && target > 1; --target) {
+        float trialError = 0;
+        std::vector<uint32_t> trial = simplified(welded, working, target - 1, sloppy, trialError);
+        if (!trial.empty() && firstError + trialError < error && fitsDrawn(welded, trial, rule))
+            best = std::move(trial), error = firstError + trialError;
+    }
     return found;
 }
 
 }  // namespace
 
-WireModel fitMesh(const Mesh& mesh, bool dropFlat, FitReport& report) {
-    Welded welded = weld(mesh);
+WireModel fitMesh(const Welded& welded, const EdgeRule& rule, FitReport& report) {
     report.trianglesBefore = welded.triangles.size() / 3;
     std::vector<uint32_t> best;
     float error = 0;
-    if (!largestFit(welded, dropFlat, false, best, error) && !largestFit(welded, dropFlat, true, best, error)) {
+    bool careful = largestFit(welded, rule, false, best, error);
+    report.clustered = !careful;
+    if (!careful && !largestFit(welded, rule, true, best, error)) {
+        report.clustered = false;
         // the lines alone are over the limits: merge on a grid
-        MeshEdges edges = meshOutlines(mesh);
+        MeshEdges edges{welded.points, drawnEdges(welded, rule)};
         WireModel model = buildWireModel(edges, 1);
         report.grid = fitWireModel(edges, model);
         return model;
     }
     report.trianglesKept = best.size() / 3;
     report.error = static_cast<double>(error);
-    return modelOf(welded, best, dropFlat);
+    return modelOf(welded, best, {}, rule);
 }

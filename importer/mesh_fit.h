@@ -1,15 +1,36 @@
 #pragma once
-// Simplifies the triangles of a mesh by their geometric error (meshoptimizer) down to the
-// largest mesh whose nodes and members fit the viewer's limits; lines are kept as they are.
+// The edges drawn of a mesh's triangles, and the fit: simplification by geometric error
+// (meshoptimizer) down to the largest mesh whose drawn nodes and members fit the viewer's
+// limits; lines are kept as they are.
 #include <cstdint>
 #include <vector>
 
 #include "importer/mesh_import.h"
 
+// Which sides are drawn: a side that exactly two triangles share is left out when their
+// planes meet at no more than foldDegrees (below 0: every side is drawn).
+struct EdgeRule {
+    double foldDegrees = -1;
+    bool triangulate = false;  // add back left-out sides between drawn nodes while the limits allow
+};
+
+// The mesh with coincident points made one, as the simplifier and the side test take it.
+struct Welded {
+    std::vector<float> positions;  // x, y, z a point
+    std::vector<MeshPoint> points;
+    std::vector<uint32_t> triangles;  // the polygons split as fans from their first corner
+    std::vector<MeshEdge> diagonals;  // the inner sides of those fans: never drawn as edges
+    std::vector<MeshEdge> lines;
+};
+
 // The faces of the mesh split into triangles (a polygon as a fan from its first corner).
 std::vector<uint32_t> meshTriangles(const Mesh& mesh);
-// The sides of the triangles; with dropFlat, a side that exactly two triangles of one plane share is left out.
-void addTriangleSides(const std::vector<uint32_t>& triangles, const std::vector<MeshPoint>& points, bool dropFlat,
-                      std::vector<MeshEdge>& edges);
+Welded weldMesh(const Mesh& mesh);
+// The drawn edges of the mesh as read: its triangles' sides by the rule and its lines, then
+// straight chains through points that join nothing else made one edge each.
+std::vector<MeshEdge> drawnEdges(const Welded& welded, const EdgeRule& rule);
+// The model of those edges; with rule.triangulate the left-out sides between its nodes are
+// added while the limits allow.
+WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule);
 // The fitted model; report says what was kept.
-WireModel fitMesh(const Mesh& mesh, bool dropFlat, FitReport& report);
+WireModel fitMesh(const Welded& welded, const EdgeRule& rule, FitReport& report);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "importer/mesh_fit.h"
+#include "importer/mesh_parts.h"
 #include "pc/core/file_policy.h"
 
 namespace {
@@ -12,63 +13,70 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The outlines of the faces and the lines; triangles lose their flat sides when asked.
-MeshEdges drawnEdges(const Mesh& mesh, bool dropFlat) {
-    if (!dropFlat) return meshOutlines(mesh);
-    Mesh polygons = mesh, triangles;
-    polygons.faceCorners.clear();
-    polygons.faceSizes.clear();
-    std::vector<uint32_t> corners;
-    size_t at = 0;
-    for (uint32_t n : mesh.faceSizes) {
-        if (n == 3) {
-            corners.insert(corners.end(), mesh.faceCorners.begin() + at, mesh.faceCorners.begin() + at + 3);
-        } else {
-            polygons.faceCorners.insert(polygons.faceCorners.end(), mesh.faceCorners.begin() + at,
-                                        mesh.faceCorners.begin() + at + n);
-            polygons.faceSizes.push_back(n);
-        }
-        at += n;
-    }
-    MeshEdges edges = meshOutlines(polygons);
-    addTriangleSides(corners, mesh.points, true, edges.edges);
-    return edges;
+// Which sides are drawn: the flat ones only with --keep-flat, the creases only with --edges features.
+EdgeRule edgeRule(const ImportOptions& options) {
+    constexpr double flatDegrees = 0.573;  // normals closer than this: one plane
+    EdgeRule rule;
+    rule.foldDegrees = options.featureDegrees > 0 ? options.featureDegrees : options.keepFlatEdges ? -1 : flatDegrees;
+    rule.triangulate = options.triangulate;
+    return rule;
 }
 
 }  // namespace
 
+// A mesh over the limits is only counted here: its model at full size is never made.
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
     ImportResult result;
-    result.model = buildWireModel(drawnEdges(mesh, options.dropFlatEdges), 1);
-    if (result.model.members.empty()) {
-        result.error = name + ": every edge has zero length; there is nothing to draw";
+    Welded welded = weldMesh(mesh);
+    orientTriangles(welded.triangles);
+    EdgeRule rule = edgeRule(options);
+    const std::vector<MeshEdge> edges = drawnEdges(welded, rule);
+    const WireCounts counts = countWireModel(welded.points, edges);
+    if (counts.members == 0) {
+        result.error = options.featureDegrees > 0 ? name + " has no borders and no creases sharper than " +
+                                                        std::to_string(static_cast<int>(options.featureDegrees)) +
+                                                        " degrees; there is nothing to draw"
+                                                  : name + ": every edge has zero length; there is nothing to draw";
         return result;
     }
-    if (!fitsViewerLimits(result.model)) {
+    if (fitsViewerLimits(counts)) {
+        result.model = rule.triangulate ? modelOfMesh(welded, rule) : buildWireModel(welded.points, edges, 1);
+    } else {
         if (!options.fit) {
-            result.error = overLimitsText(name, result.model, "use --fit to simplify it until it fits");
+            result.error = overLimitsText(name, counts, "use --fit to simplify it until it fits");
             return result;
         }
         result.fit.fitted = true;
-        result.fit.nodesBefore = result.model.nodes.size();
-        result.fit.membersBefore = result.model.members.size();
-        result.model = fitMesh(mesh, options.dropFlatEdges, result.fit);
+        result.fit.nodesBefore = counts.nodes;
+        result.fit.membersBefore = counts.members;
+        // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
+        // and parts far below the model's size only take members from its shape
+        Mesh near = mesh;
+        result.fit.pointsWelded = weldNearPoints(near);
+        if (result.fit.pointsWelded > 0) {
+            welded = weldMesh(near);
+            orientTriangles(welded.triangles);
+        }
+        result.fit.partsDropped = dropTinyParts(welded);
+        result.model = fitMesh(welded, rule, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();
         result.fit.membersAfter = result.model.members.size();
     }
+    result.model = sizedForStartingTurn(result.model, options.screen);
     result.ok = true;
     return result;
 }
 
-ImportResult importMesh(const std::string& path, const ImportOptions& options) {
+ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader) {
     Mesh mesh;
     ImportResult result;
-    if (!readMesh(path, mesh, result.error)) return result;
+    if (!readMeshInBox(path, reader, mesh, result.error)) return result;
+    turnToViewerFrame(mesh, options.up ? *options.up : upAxisOfFormat(path));
     return wireMesh(mesh, shownPath(baseName(path)), options);
 }
 
 std::string fitReportText(const FitReport& fit) {
-    char text[320];
+    char text[480];
     if (fit.grid > 0) {
         std::snprintf(text, sizeof text,
                       "merged nodes on a grid of %d units: %zu nodes became %zu, %zu members became %zu", fit.grid,
@@ -80,12 +88,18 @@ std::string fitReportText(const FitReport& fit) {
                       fit.trianglesBefore, fit.trianglesKept, fit.nodesBefore, fit.nodesAfter, fit.membersBefore,
                       fit.membersAfter, fit.error * 100);
     }
-    return text;
+    std::string line = text;
+    if (fit.clustered) line += " by clustering, as the mesh's seams keep it from being taken apart";
+    if (fit.pointsWelded > 0) line += "; made " + std::to_string(fit.pointsWelded) + " points a hair apart one";
+    if (fit.partsDropped > 0)
+        line += "; left out " + std::to_string(fit.partsDropped) + " parts under " +
+                std::to_string(static_cast<int>(tinyShare * 100)) + " % of its size";
+    return line;
 }
 
-std::string overLimitsText(const std::string& name, const WireModel& model, const std::string& remedy) {
-    return name + " gives " + std::to_string(model.nodes.size()) + " nodes and " +
-           std::to_string(model.members.size()) + " members; the viewer takes at most " +
+std::string overLimitsText(const std::string& name, const WireCounts& counts, const std::string& remedy) {
+    return name + " gives " + std::to_string(counts.nodes) + " nodes and " + std::to_string(counts.members) +
+           " members; the viewer takes at most " +
            std::to_string(wireNodeLimit) + " nodes and " + std::to_string(wireMemberLimit) + " members (" + remedy +
            ")";
 }

@@ -2,9 +2,13 @@
 
 #include "pc/core/file_policy.h"
 
+#include <assimp/DefaultIOStream.h>
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <string_view>
 
 // Assimp reads a file whole and trusts the counts in its header, so the counts are checked here
@@ -24,6 +30,7 @@ namespace {
 constexpr size_t longestCheckedLine = 4096;  // the rest of a longer line is passed over
 constexpr size_t headerBytes = 65536;        // a PLY header must end within this
 constexpr unsigned deepestNode = 256;
+constexpr char pointCloudText[] = " holds only points (a point cloud), no faces or lines to draw";
 
 std::string countText(uint64_t n) { return std::to_string(n); }
 
@@ -98,12 +105,26 @@ std::string nonFiniteError(const std::string& path, uint64_t line, std::string_v
            " is not a finite number";
 }
 
+// Lines that start a new part of an OBJ mesh, each kind bounded: Assimp spends kilobytes on a
+// part, so a million of them, within every other limit, took gigabytes.
+struct PartWord {
+    std::string_view word;
+    uint64_t limit;
+    const char* what;
+};
+
+constexpr PartWord objPartWords[] = {{"g", 100'000, "groups"},
+                                     {"o", 100'000, "objects"},
+                                     {"usemtl", 10'000, "material changes"},
+                                     {"mtllib", 16, "material libraries"}};
+
 // Where the first token of a line is one of the given words, counts it; checks the numbers
 // after a coordinate word. Stops as soon as a count is over its limit.
 struct TextScan {
     std::string_view vertexWord;       // the line word of a vertex, or empty when every line is numbers
     std::vector<std::string_view> faceWords;
     uint64_t firstDataLine = 1;        // lines before it are the header
+    std::span<const PartWord> parts = {};
 };
 
 bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, std::string& error) {
@@ -111,6 +132,7 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
     reader->file = file;
     std::string line;
     uint64_t vertices = 0, faces = 0;
+    std::vector<uint64_t> parts(scan.parts.size());
     while (nextLine(*reader, line)) {
         if (reader->lineNumber < scan.firstDataLine) continue;
         auto words = tokens(line);
@@ -122,6 +144,12 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
         } else {
             std::string first = lowered(words[0]);
             for (std::string_view word : scan.faceWords) faces += first == word;
+            for (size_t k = 0; k < parts.size(); ++k) {
+                if (first != scan.parts[k].word || ++parts[k] <= scan.parts[k].limit) continue;
+                error = shownPath(path) + " holds more than " + countText(scan.parts[k].limit) + " " +
+                        scan.parts[k].what + "; the importer reads at most " + countText(scan.parts[k].limit);
+                return false;
+            }
         }
         if (vertices > meshVertexLimit || faces > meshFaceLimit) {
             error = shownPath(path) + " holds more than " + countText(vertices > meshVertexLimit ? meshVertexLimit : meshFaceLimit) +
@@ -157,65 +185,259 @@ uint64_t parseCount(std::string_view token) {
     return value;
 }
 
-size_t plyTypeSize(std::string_view type) {
-    static constexpr struct {
-        std::string_view name;
-        size_t size;
-    } types[] = {{"char", 1},  {"uchar", 1},   {"int8", 1},  {"uint8", 1},   {"short", 2},   {"ushort", 2},
-                 {"int16", 2}, {"uint16", 2},  {"int", 4},   {"uint", 4},    {"int32", 4},   {"uint32", 4},
-                 {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8}};
-    for (const auto& t : types)
-        if (t.name == type) return t.size;
-    return 1;
+struct PlyType {
+    std::string_view name;
+    uint8_t size;
+    bool integer, isSigned;
+};
+
+constexpr PlyType plyTypes[] = {
+    {"char", 1, true, true},     {"uchar", 1, true, false},  {"int8", 1, true, true},     {"uint8", 1, true, false},
+    {"short", 2, true, true},    {"ushort", 2, true, false}, {"int16", 2, true, true},    {"uint16", 2, true, false},
+    {"int", 4, true, true},      {"uint", 4, true, false},   {"int32", 4, true, true},    {"uint32", 4, true, false},
+    {"float", 4, false, true},   {"float32", 4, false, true}, {"double", 8, false, true}, {"float64", 8, false, true}};
+
+const PlyType* plyType(std::string_view name) {
+    for (const PlyType& type : plyTypes)
+        if (type.name == name) return &type;
+    return nullptr;
 }
+
+struct PlyProperty {
+    const PlyType* count = nullptr;  // of a list; nullptr for a single value
+    const PlyType* value = nullptr;
+};
 
 struct PlyElement {
     std::string name;
     uint64_t count = 0;
-    uint64_t leastBytes = 0;  // of one record
+    std::vector<PlyProperty> properties;
 };
 
-// The header's counts against the limits and the file's size; the ASCII body is scanned.
+enum class PlyFormat : uint8_t { none, ascii, littleEndian, bigEndian };
+
+struct PlyHeader {
+    PlyFormat format = PlyFormat::none;
+    std::vector<PlyElement> elements;
+    uint64_t lines = 0;    // of the header, end_header included
+    uint64_t bodyStart = 0;
+};
+
+std::string plyError(const std::string& path, const std::string& what) { return shownPath(path) + ": " + what; }
+
+// The header line by line up to the line end_header; false with the error when a line is not PLY's.
+bool parsePlyHeader(const std::string& path, std::string_view head, bool cut, PlyHeader& header, std::string& error) {
+    static constexpr struct {
+        std::string_view name;
+        PlyFormat format;
+    } formats[] = {{"ascii", PlyFormat::ascii},
+                   {"binary_little_endian", PlyFormat::littleEndian},
+                   {"binary_big_endian", PlyFormat::bigEndian}};
+    size_t at = 0;
+    while (at < head.size()) {
+        size_t next = head.find('\n', at);
+        if (next == std::string_view::npos) break;  // a last line without its end is not a header line
+        auto words = tokens(head.substr(at, next - at));
+        at = next + 1;
+        ++header.lines;
+        bool magic = header.lines == 1 && words.size() == 1 && words[0] == "ply";
+        if (magic || words.empty() || words[0] == "comment" || words[0] == "obj_info") continue;
+        if (words[0] == "end_header" && words.size() == 1) {
+            header.bodyStart = at;
+            if (header.format != PlyFormat::none) return true;
+            error = plyError(path, "its PLY header names no format (ascii, binary_little_endian or binary_big_endian)");
+            return false;
+        }
+        if (words[0] == "format") {
+            header.format = PlyFormat::none;
+            for (const auto& f : formats)
+                if (words.size() == 3 && words[1] == f.name) header.format = f.format;
+            if (header.format == PlyFormat::none) {
+                error = plyError(path, "line " + std::to_string(header.lines) + " of its PLY header is not a known format");
+                return false;
+            }
+        } else if (words[0] == "element" && words.size() == 3) {
+            std::string name(words[1].substr(0, 40));
+            // Assimp writes past its buffers when an element comes twice.
+            for (const PlyElement& e : header.elements)
+                if (e.name == name) {
+                    error = plyError(path, "its PLY header names the element " + shownPath(name) + " twice");
+                    return false;
+                }
+            header.elements.push_back({name, parseCount(words[2]), {}});
+        } else if (words[0] == "property" && !header.elements.empty()) {
+            bool list = words.size() == 5 && words[1] == "list";
+            PlyProperty property{list ? plyType(words[2]) : nullptr, plyType(words[list ? 3 : 1])};
+            if ((!list && words.size() != 3) || !property.value || (list && (!property.count || !property.count->integer))) {
+                error = plyError(path, "line " + std::to_string(header.lines) + " of its PLY header is not a property of known types");
+                return false;
+            }
+            header.elements.back().properties.push_back(property);
+        } else {
+            error = plyError(path, "line " + std::to_string(header.lines) + " of its PLY header is not PLY's");
+            return false;
+        }
+    }
+    error = plyError(path, cut ? "its PLY header has no end_header line in its first " + std::to_string(headerBytes >> 10) + " KiB"
+                               : "its PLY header has no end_header line");
+    return false;
+}
+
+// The body as the header lays it out, read a block at a time.
+struct PlyBody {
+    std::FILE* file = nullptr;
+    uint64_t left = 0;  // bytes after the current place
+    char buffer[65536];
+    size_t length = 0, pos = 0;
+};
+
+bool plyFill(PlyBody& body) {
+    if (body.pos < body.length) return true;
+    body.length = std::fread(body.buffer, 1, sizeof body.buffer, body.file);
+    body.pos = 0;
+    return body.length > 0;
+}
+
+bool plySkip(PlyBody& body, uint64_t bytes) {
+    if (bytes > body.left) return false;
+    body.left -= bytes;
+    while (bytes > 0) {
+        if (!plyFill(body)) return false;
+        size_t take = static_cast<size_t>(std::min<uint64_t>(bytes, body.length - body.pos));
+        body.pos += take;
+        bytes -= take;
+    }
+    return true;
+}
+
+// A list's count in a binary body; false when the body ends first or the count is negative.
+bool plyBinaryCount(PlyBody& body, const PlyType& type, bool bigEndian, uint64_t& count) {
+    unsigned char bytes[4];
+    for (unsigned i = 0; i < type.size; ++i) {
+        if (body.left == 0 || !plyFill(body)) return false;
+        bytes[bigEndian ? i : type.size - 1 - i] = static_cast<unsigned char>(body.buffer[body.pos++]);
+        --body.left;
+    }
+    uint64_t value = 0;
+    for (unsigned i = 0; i < type.size; ++i) value = value << 8 | bytes[i];
+    if (type.isSigned && (bytes[0] & 0x80)) return false;
+    count = value;
+    return true;
+}
+
+// The next word of an ASCII body; false at its end.
+bool plyWord(PlyBody& body, std::string& word) {
+    word.clear();
+    for (;;) {
+        if (body.left == 0 || !plyFill(body)) return !word.empty();
+        char c = body.buffer[body.pos];
+        bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+        if (blank && !word.empty()) return true;
+        ++body.pos;
+        --body.left;
+        if (!blank && word.size() < 64) word += c;
+    }
+}
+
+// Every record the header announces, each list's count against the bytes left after it and
+// all lists together against the corner limit.
+bool walkPlyBody(const std::string& path, const PlyHeader& header, std::FILE* file, uint64_t size, std::string& error) {
+    auto body = std::make_unique<PlyBody>();
+    body->file = file;
+    body->left = size - header.bodyStart;
+    bool ascii = header.format == PlyFormat::ascii, bigEndian = header.format == PlyFormat::bigEndian;
+    uint64_t corners = 0;
+    std::string word;
+    for (const PlyElement& element : header.elements) {
+        uint64_t fixedBytes = 0;
+        bool lists = false;
+        for (const PlyProperty& p : element.properties) {
+            lists = lists || p.count != nullptr;
+            fixedBytes += p.value->size;
+        }
+        auto ended = [&] {
+            error = shownPath(path) + " ends within its " + countText(element.count) + " " + shownPath(element.name) + " records";
+            return false;
+        };
+        if (!ascii && !lists) {
+            if (!plySkip(*body, element.count * fixedBytes)) return ended();
+            continue;
+        }
+        for (uint64_t r = 0; r < element.count; ++r)
+            for (const PlyProperty& p : element.properties) {
+                uint64_t count = 1;
+                if (p.count) {
+                    bool read = ascii ? plyWord(*body, word) : plyBinaryCount(*body, *p.count, bigEndian, count);
+                    if (!read) return ended();
+                    if (ascii) {
+                        if (word.find_first_not_of("0123456789") != std::string::npos) {
+                            error = shownPath(path) + ": a list in its " + shownPath(element.name) + " record " + countText(r + 1) +
+                                    " has a count that is not a number";
+                            return false;
+                        }
+                        count = parseCount(word);
+                    }
+                    uint64_t least = ascii ? count * 2 : count * p.value->size;  // "0 " a value in text
+                    if (least > body->left + (ascii ? 1 : 0)) {
+                        error = shownPath(path) + ": a list in its " + shownPath(element.name) + " record " + countText(r + 1) +
+                                " claims " + countText(count) + " values, more than the " + countText(body->left) +
+                                " bytes after it can hold";
+                        return false;
+                    }
+                    corners += count;
+                    if (corners > meshCornerLimit) {
+                        error = shownPath(path) + " holds more than " + countText(meshCornerLimit) + " face corners; " +
+                                limitsText();
+                        return false;
+                    }
+                }
+                if (!ascii) {
+                    if (!plySkip(*body, count * p.value->size)) return ended();
+                    continue;
+                }
+                for (uint64_t k = 0; k < count; ++k)
+                    if (!plyWord(*body, word)) return ended();
+            }
+    }
+    return true;
+}
+
+// The header exactly, its counts against the limits and the file's size, then the body's
+// records and lists; an ASCII body is also scanned for coordinates that are not numbers.
 bool checkPly(const std::string& path, std::FILE* file, uint64_t size, std::string& error) {
     std::string head(headerBytes, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), file));
-    size_t end = head.find("end_header");
-    size_t bodyStart = end == std::string::npos ? std::string::npos : head.find('\n', end);
-    if (bodyStart == std::string::npos) return true;  // Assimp gives its own error
-    ++bodyStart;
-    bool ascii = false;
-    std::vector<PlyElement> elements;
-    uint64_t headerLines = 0;
-    size_t at = 0;
-    while (at < bodyStart) {
-        size_t next = head.find('\n', at);
-        auto words = tokens(std::string_view(head).substr(at, next - at));
-        at = next + 1;
-        ++headerLines;
-        if (words.empty()) continue;
-        if (words[0] == "format" && words.size() > 1) ascii = words[1] == "ascii";
-        if (words[0] == "element" && words.size() > 2) elements.push_back({std::string(words[1]), parseCount(words[2]), 0});
-        if (words[0] == "property" && !elements.empty()) {
-            bool list = words.size() > 1 && words[1] == "list";
-            elements.back().leastBytes += ascii ? 2 : plyTypeSize(words.size() > 2 ? words[list ? 2 : 1] : "");
-        }
-    }
-    uint64_t body = size - bodyStart, least = 0;
-    for (const PlyElement& e : elements) {
+    PlyHeader header;
+    if (!parsePlyHeader(path, head, size > headerBytes, header, error)) return false;
+    bool ascii = header.format == PlyFormat::ascii;
+    uint64_t body = size - header.bodyStart, least = 0;
+    for (const PlyElement& e : header.elements) {
         bool vertex = e.name == "vertex";
         bool face = e.name == "face" || e.name == "edge";
         if (vertex && e.count > meshVertexLimit) return error = overLimit(path, "vertices", e.count), false;
         if (face && e.count > meshFaceLimit) return error = overLimit(path, "faces", e.count), false;
-        least += e.count * std::max<uint64_t>(e.leastBytes, 1);
+        if (e.count > std::max(meshVertexLimit, meshFaceLimit))
+            return error = overLimit(path, (shownPath(e.name) + " records").c_str(), e.count), false;
+        uint64_t recordBytes = 0;
+        for (const PlyProperty& p : e.properties) recordBytes += ascii ? 2 : p.count ? p.count->size : p.value->size;
+        least += e.count * std::max<uint64_t>(recordBytes, 1);
         if (least > body) {
             error = beyondSize(path, vertex ? "vertices" : face ? "faces" : "records", e.count, size);
             return false;
         }
     }
+    if (std::fseek(file, static_cast<long>(header.bodyStart), SEEK_SET) != 0) {
+        error = "cannot read " + shownPath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!walkPlyBody(path, header, file, size, error)) return false;
     if (!ascii) return true;
     std::rewind(file);
-    return scanText(path, file, {"", {}, headerLines + 1}, error);
+    return scanText(path, file, {"", {}, header.lines + 1}, error);
 }
+
+// OFF's first word when it is a keyword (OFF, COFF, NOFF, STCNOFF, 4OFF, ...), not a count.
+bool offKeyword(std::string_view word) { return word.size() <= 7 && lowered(word).ends_with("off"); }
 
 // OFF: the keyword, then the counts of vertices and faces, then the records.
 bool checkOff(const std::string& path, std::FILE* file, uint64_t size, std::string& error) {
@@ -229,7 +451,7 @@ bool checkOff(const std::string& path, std::FILE* file, uint64_t size, std::stri
             if (word[0] == '#') break;
             if (!keyword) {
                 keyword = true;
-                continue;
+                if (offKeyword(word)) continue;  // else the counts stand on the first line
             }
             counts.emplace_back(word);
         }
@@ -238,6 +460,10 @@ bool checkOff(const std::string& path, std::FILE* file, uint64_t size, std::stri
     uint64_t vertices = parseCount(counts[0]), faces = parseCount(counts[1]);
     if (vertices > meshVertexLimit) return error = overLimit(path, "vertices", vertices), false;
     if (faces > meshFaceLimit) return error = overLimit(path, "faces", faces), false;
+    if (faces == 0 && vertices > 0) {  // Assimp would only say that no face is valid
+        error = shownPath(path) + pointCloudText;
+        return false;
+    }
     constexpr uint64_t leastVertex = 6, leastFace = 4;  // "0 0 0\n" and "1 0\n"
     if (vertices * leastVertex + faces * leastFace > size) {
         error = vertices * leastVertex > size ? beyondSize(path, "vertices", vertices, size)
@@ -292,15 +518,45 @@ bool checkMeshFile(const std::string& path, std::string& error) {
     };
     std::string start = lowered(head.substr(0, 8));
     auto firstWord = tokens(std::string_view(head).substr(0, head.find('\n')));
-    bool off = !firstWord.empty() && lowered(firstWord[0]).ends_with("off") && firstWord[0].size() <= 5;
+    bool off = !firstWord.empty() && offKeyword(firstWord[0]) && firstWord[0].size() <= 5;
     if (startsWith(start, "ply")) return checkPly(path, file.get(), size, error);
     if (off || extension(".off")) return checkOff(path, file.get(), size, error);
     if (extension(".stl")) return checkStl(path, file.get(), size, head, error);
-    if (extension(".obj")) return scanText(path, file.get(), {"v", {"f", "l", "p"}, 1}, error);
+    if (extension(".obj")) return scanText(path, file.get(), {"v", {"f", "l", "p"}, 1, objPartWords}, error);
     return true;
 }
 
 namespace {
+
+// Assimp opens every file through this, the mesh and what it names (an OBJ's mtllib may name a
+// FIFO or a device): only regular files within the size bound, only for reading. The open does
+// not wait (O_NONBLOCK), and the file is judged by what was opened.
+struct RegularFileStream : Assimp::DefaultIOStream {
+    RegularFileStream(std::FILE* file, const char* name) : DefaultIOStream(file, name) {}
+};
+
+class RegularFileSystem : public Assimp::DefaultIOSystem {
+public:
+    // Assimp's own opens the file to see it, which waits on a FIFO.
+    bool Exists(const char* name) const override {
+        struct stat info;
+        return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    }
+    Assimp::IOStream* Open(const char* name, const char* mode) override {
+        if (std::strpbrk(mode, "wa+")) return nullptr;
+        int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat info;
+        bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       static_cast<uint64_t>(info.st_size) <= meshFileByteLimit;
+        std::FILE* file = regular ? fdopen(fd, "rb") : nullptr;
+        if (!file) {
+            close(fd);
+            return nullptr;
+        }
+        return new RegularFileStream(file, name);
+    }
+};
 
 // Every mesh the node tree places, in world coordinates, with the transforms of its nodes.
 bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std::string& error) {
@@ -317,6 +573,9 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
         aiMatrix4x4 transform;
         unsigned depth;
     };
+    mesh.points.reserve(vertices);
+    mesh.faceCorners.reserve(3 * faces);
+    mesh.faceSizes.reserve(faces);
     std::vector<Placed> pending = {{scene.mRootNode, scene.mRootNode->mTransformation, 0}};
     uint64_t placedFaces = 0;
     while (!pending.empty()) {
@@ -348,6 +607,11 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
                 } else if (n == 2) {
                     mesh.lines.push_back({base + face.mIndices[0], base + face.mIndices[1]});
                 } else {
+                    if (mesh.faceCorners.size() + n > meshCornerLimit) {
+                        error = shownPath(path) + " holds more than " + countText(meshCornerLimit) + " face corners; " +
+                                limitsText();
+                        return false;
+                    }
                     for (unsigned c = 0; c < n; ++c) mesh.faceCorners.push_back(static_cast<uint32_t>(base + face.mIndices[c]));
                     mesh.faceSizes.push_back(n);
                 }
@@ -362,10 +626,17 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
             if (child) pending.push_back({child, placed.transform * child->mTransformation, placed.depth + 1});
         }
     }
+    return true;
+}
+
+// Assimp keeps coordinates as single-precision numbers: a finite double beyond about 3.4e38
+// arrives as infinite, like an infinite or NaN one that no pre-check caught.
+bool checkCoordinates(const std::string& path, const Mesh& mesh, std::string& error) {
     for (size_t i = 0; i < mesh.points.size(); ++i) {
         const MeshPoint& p = mesh.points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            error = shownPath(path) + ": vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+            error = shownPath(path) + ": vertex " + std::to_string(i + 1) +
+                    " has a coordinate that is infinite, not a number, or beyond 3.4e38 (the largest the reader keeps)";
             return false;
         }
     }
@@ -374,35 +645,41 @@ bool gatherScene(const std::string& path, const aiScene& scene, Mesh& mesh, std:
 
 }  // namespace
 
-bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
-    if (!checkMeshFile(path, error)) return false;
+bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
     Assimp::Importer importer;
+    importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
     // No post-processing step: the node tree is walked here, so no step of Assimp's can fail on it.
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mRootNode) {
         // Assimp catches what its readers throw, std::bad_alloc too, and keeps only its name.
         std::string reason = importer.GetErrorString();
-        if (reason.find("bad_alloc") != std::string::npos) reason = "out of memory";
-        error = "cannot read " + shownPath(path) + ": " + reason;
+        if (reason.find("bad_alloc") != std::string::npos) throw std::bad_alloc();
+        error = "cannot read " + shownPath(path) + ": " + shownPath(reason);  // it may quote the file
         return false;
     }
     if (!gatherScene(path, *scene, mesh, error)) return false;
     if (mesh.faceSizes.empty() && mesh.lines.empty()) {
-        error = shownPath(path) + (mesh.pointPrimitives > 0 ? " holds only points, no faces or lines to draw"
-                                                 : " holds no faces or lines to draw");
+        bool points = mesh.pointPrimitives > 0 || !mesh.points.empty();
+        error = shownPath(path) + (points ? pointCloudText : " holds no faces or lines to draw");
         return false;
     }
-    return true;
+    return checkCoordinates(path, mesh, error);
 }
 
-MeshEdges meshOutlines(const Mesh& mesh) {
-    MeshEdges edges;
-    edges.points = mesh.points;
+bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
+    return checkMeshFile(path, error) && readCheckedMesh(path, mesh, error);
+}
+
+std::vector<MeshEdge> meshOutlineEdges(const Mesh& mesh) {
+    std::vector<MeshEdge> edges;
+    edges.reserve(mesh.faceCorners.size() + mesh.lines.size());
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
-        for (uint32_t s = 0; s < n; ++s) edges.edges.push_back({mesh.faceCorners[at + s], mesh.faceCorners[at + (s + 1) % n]});
+        for (uint32_t s = 0; s < n; ++s) edges.push_back({mesh.faceCorners[at + s], mesh.faceCorners[at + (s + 1) % n]});
         at += n;
     }
-    edges.edges.insert(edges.edges.end(), mesh.lines.begin(), mesh.lines.end());
+    edges.insert(edges.end(), mesh.lines.begin(), mesh.lines.end());
     return edges;
 }
+
+MeshEdges meshOutlines(const Mesh& mesh) { return {mesh.points, meshOutlineEdges(mesh)}; }

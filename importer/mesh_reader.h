@@ -26,8 +26,14 @@ struct Mesh {
 // The checks before Assimp reads a file: its size, the counts its header claims, and for text
 // formats its lines (counted up to the limits, coordinates that are not finite numbers).
 bool checkMeshFile(const std::string& path, std::string& error);
-// Fills mesh, or returns false with a one-line error (without the program's name).
+// Reads a file that checkMeshFile passed with Assimp, through an I/O system that opens only
+// regular files within the size bound, and gathers its node tree. Fills mesh, or returns false
+// with a one-line error (without the program's name); throws std::bad_alloc when memory runs out.
+bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error);
+// Both, in this process (the importer itself reads in a box: importer/mesh_box.h).
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
 
 // The outline of every face and every line, as the edges the viewer draws.
 MeshEdges meshOutlines(const Mesh& mesh);
+// The same edges, without a copy of the points.
+std::vector<MeshEdge> meshOutlineEdges(const Mesh& mesh);

@@ -2,17 +2,158 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
-#include <tuple>
 #include <utility>
 
 namespace {
 
-using Key = std::tuple<int32_t, int32_t, int32_t>;
+// A point placed in the model's range and snapped to the grid.
+struct Place {
+    int32_t x, y, z;
+};
+
+bool operator==(const Place& a, const Place& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+uint64_t mixed(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// The places met so far, numbered in the order they were first met: open addressing over a
+// power of two of slots, grown at half full.
+struct PlaceTable {
+    static constexpr uint32_t empty = UINT32_MAX;
+    struct Slot {
+        Place place;
+        uint32_t id;
+    };
+    std::vector<Slot> slots;
+    std::vector<Place> places;  // by id
+};
+
+size_t slotOf(const Place& p, size_t mask) {
+    const uint64_t xy = uint64_t(uint32_t(p.x)) | (uint64_t(uint32_t(p.y)) << 32);
+    return mixed(xy ^ (uint64_t(uint32_t(p.z)) * 0x9E3779B97F4A7C15ull)) & mask;
+}
+
+void growPlaces(PlaceTable& table) {
+    table.slots.assign(std::max<size_t>(64, table.slots.size() * 2), {{0, 0, 0}, PlaceTable::empty});
+    const size_t mask = table.slots.size() - 1;
+    for (uint32_t id = 0; id < table.places.size(); ++id) {
+        size_t at = slotOf(table.places[id], mask);
+        while (table.slots[at].id != PlaceTable::empty) at = (at + 1) & mask;
+        table.slots[at] = {table.places[id], id};
+    }
+}
+
+uint32_t placeId(PlaceTable& table, const Place& p) {
+    if (2 * (table.places.size() + 1) > table.slots.size()) growPlaces(table);
+    const size_t mask = table.slots.size() - 1;
+    for (size_t at = slotOf(p, mask);; at = (at + 1) & mask) {
+        PlaceTable::Slot& slot = table.slots[at];
+        if (slot.id == PlaceTable::empty) {
+            slot = {p, uint32_t(table.places.size())};
+            table.places.push_back(p);
+            return slot.id;
+        }
+        if (slot.place == p) return slot.id;
+    }
+}
+
+// The unordered pairs of place ids met so far, as low id << 32 | high id.
+struct PairSet {
+    static constexpr uint64_t empty = UINT64_MAX;  // the low id is below the high one: never a pair
+    std::vector<uint64_t> slots;
+    size_t count = 0;
+};
+
+// False when the pair was there already.
+bool addPair(PairSet& set, uint64_t pair) {
+    if (2 * (set.count + 1) > set.slots.size()) {
+        std::vector<uint64_t> old(std::max<size_t>(64, set.slots.size() * 2), PairSet::empty);
+        old.swap(set.slots);
+        const size_t mask = set.slots.size() - 1;
+        for (uint64_t kept : old) {
+            if (kept == PairSet::empty) continue;
+            size_t at = mixed(kept) & mask;
+            while (set.slots[at] != PairSet::empty) at = (at + 1) & mask;
+            set.slots[at] = kept;
+        }
+    }
+    const size_t mask = set.slots.size() - 1;
+    for (size_t at = mixed(pair) & mask;; at = (at + 1) & mask) {
+        if (set.slots[at] == pair) return false;
+        if (set.slots[at] == PairSet::empty) {
+            set.slots[at] = pair;
+            ++set.count;
+            return true;
+        }
+    }
+}
 
 // Nearest multiple of the grid; coordinates are never negative here.
 int32_t snap(int32_t value, int grid) { return (value + grid / 2) / grid * grid; }
+
+// The place id of every end of the edges: the mesh scaled into the model range by the box of
+// those ends, each point snapped to the grid, coinciding places one id (in the order met).
+struct PlacedEnds {
+    std::vector<uint32_t> ends;  // a, b of every edge
+    std::vector<Place> places;   // by id
+};
+
+PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
+                     double wanted) {
+    PlacedEnds placed;
+    if (edges.empty()) return placed;
+    MeshPoint low = points[edges[0].a], high = low;
+    for (const MeshEdge& edge : edges) {
+        for (size_t index : {edge.a, edge.b}) {
+            const MeshPoint& p = points[index];
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    }
+    double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
+                                (high.z - low.z) * (high.z - low.z));
+    double scale = diagonal > 0 ? wanted / diagonal : 1.0;
+    auto place = [&](const MeshPoint& p) {
+        return Place{snap(static_cast<int32_t>(std::lround((p.x - low.x) * scale)), grid),
+                     snap(static_cast<int32_t>(std::lround((p.y - low.y) * scale)), grid),
+                     snap(static_cast<int32_t>(std::lround((p.z - low.z) * scale)), grid)};
+    };
+    PlaceTable table;
+    // A point's place id is kept once found, where the edges use most of the points.
+    constexpr uint32_t unplaced = UINT32_MAX;
+    const bool remember = points.size() <= 4 * edges.size();
+    std::vector<uint32_t> idOfPoint(remember ? points.size() : 0, unplaced);
+    auto idOf = [&](size_t point) {
+        if (!remember) return placeId(table, place(points[point]));
+        uint32_t& id = idOfPoint[point];
+        if (id == unplaced) id = placeId(table, place(points[point]));
+        return id;
+    };
+    placed.ends.resize(2 * edges.size());
+    for (size_t e = 0; e < edges.size(); ++e) {
+        placed.ends[2 * e] = idOf(edges[e].a);
+        placed.ends[2 * e + 1] = idOf(edges[e].b);
+    }
+    placed.places = std::move(table.places);
+    return placed;
+}
+
+// Sorts keys below 2^bits by 11 bits at a time.
+void radixSort(std::vector<uint64_t>& keys, unsigned bits) {
+    constexpr unsigned digitBits = 11;
+    std::vector<uint64_t> other(keys.size());
+    for (unsigned shift = 0; shift < bits; shift += digitBits) {
+        size_t starts[(1u << digitBits) + 1] = {};
+        for (uint64_t key : keys) ++starts[((key >> shift) & ((1u << digitBits) - 1)) + 1];
+        for (unsigned d = 1; d <= (1u << digitBits); ++d) starts[d] += starts[d - 1];
+        for (uint64_t key : keys) other[starts[(key >> shift) & ((1u << digitBits) - 1)]++] = key;
+        keys.swap(other);
+    }
+}
 
 // A text line the loader discards: printable, not blank, well under its 119 characters.
 std::string discardLine(const std::string& text) {
@@ -25,45 +166,53 @@ std::string discardLine(const std::string& text) {
 
 }  // namespace
 
-WireModel buildWireModel(const MeshEdges& mesh, int grid) {
+// The edges in order: where both ends fall on one place, or the pair was met before, the edge
+// is left out. Nodes are numbered in the order the kept edges first use them.
+WireModel buildWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
+                         double diagonal) {
     WireModel model;
-    if (mesh.edges.empty()) return model;
-    MeshPoint low = mesh.points[mesh.edges[0].a], high = low;
-    for (const MeshEdge& edge : mesh.edges) {
-        for (size_t index : {edge.a, edge.b}) {
-            const MeshPoint& p = mesh.points[index];
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    const PlacedEnds placed = placeEnds(points, edges, grid, diagonal);
+    PairSet pairs;
+    std::vector<int32_t> numberOfId(placed.places.size(), 0);  // 0 until a kept edge uses the place
+    auto number = [&](uint32_t id) {
+        int32_t& n = numberOfId[id];
+        if (n == 0) {
+            const Place& p = placed.places[id];
+            model.nodes.push_back({p.x, p.y, p.z});
+            n = static_cast<int32_t>(model.nodes.size());
         }
-    }
-    double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
-                                (high.z - low.z) * (high.z - low.z));
-    double scale = diagonal > 0 ? wireDiagonal / diagonal : 1.0;
-    auto place = [&](const MeshPoint& p) {
-        return Key{snap(static_cast<int32_t>(std::lround((p.x - low.x) * scale)), grid),
-                   snap(static_cast<int32_t>(std::lround((p.y - low.y) * scale)), grid),
-                   snap(static_cast<int32_t>(std::lround((p.z - low.z) * scale)), grid)};
+        return n;
     };
-    std::map<Key, int32_t> numbers;
-    std::set<std::pair<int32_t, int32_t>> seen;
-    auto number = [&](const Key& key) {
-        auto [it, added] = numbers.emplace(key, static_cast<int32_t>(model.nodes.size() + 1));
-        if (added) model.nodes.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key)});
-        return it->second;
-    };
-    for (const MeshEdge& edge : mesh.edges) {
-        Key a = place(mesh.points[edge.a]), b = place(mesh.points[edge.b]);
-        if (a == b) continue;
-        // number the nodes only once the edge is known to be new, so no node is left unused
-        auto ia = numbers.find(a), ib = numbers.find(b);
-        if (ia != numbers.end() && ib != numbers.end() &&
-            seen.count({std::min(ia->second, ib->second), std::max(ia->second, ib->second)}))
-            continue;
-        int32_t start = number(a), end = number(b);
-        seen.insert({std::min(start, end), std::max(start, end)});
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const uint32_t a = placed.ends[2 * e], b = placed.ends[2 * e + 1];
+        if (a == b || !addPair(pairs, uint64_t(std::min(a, b)) << 32 | std::max(a, b))) continue;
+        const int32_t start = number(a), end = number(b);
         model.members.push_back({start, end});
     }
     return model;
+}
+
+WireModel buildWireModel(const MeshEdges& mesh, int grid) { return buildWireModel(mesh.points, mesh.edges, grid); }
+
+// The same places, then the kept pairs counted by sorting them packed in as few bits as hold them.
+WireCounts countWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges) {
+    WireCounts counts;
+    const PlacedEnds placed = placeEnds(points, edges, 1, wireDiagonal);
+    unsigned idBits = 1;
+    while ((uint64_t{1} << idBits) < placed.places.size()) ++idBits;
+    std::vector<uint64_t> pairs;
+    pairs.reserve(edges.size());
+    std::vector<bool> used(placed.places.size(), false);
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const uint32_t a = placed.ends[2 * e], b = placed.ends[2 * e + 1];
+        if (a == b) continue;
+        counts.nodes += !used[a] + !used[b];
+        used[a] = used[b] = true;
+        pairs.push_back(uint64_t(std::min(a, b)) << idBits | std::max(a, b));
+    }
+    radixSort(pairs, 2 * idBits);
+    for (size_t i = 0; i < pairs.size(); ++i) counts.members += i == 0 || pairs[i] != pairs[i - 1];
+    return counts;
 }
 
 int fitWireModel(const MeshEdges& mesh, WireModel& model) {
@@ -75,8 +224,10 @@ int fitWireModel(const MeshEdges& mesh, WireModel& model) {
     return grid;
 }
 
-bool fitsViewerLimits(const WireModel& model) {
-    return model.nodes.size() <= wireNodeLimit && model.members.size() <= wireMemberLimit;
+bool fitsViewerLimits(const WireModel& model) { return fitsViewerLimits({model.nodes.size(), model.members.size()}); }
+
+bool fitsViewerLimits(const WireCounts& counts) {
+    return counts.nodes <= wireNodeLimit && counts.members <= wireMemberLimit;
 }
 
 std::string formatModelFile(const WireModel& model, const ModelFileText& text) {

@@ -8,8 +8,8 @@
 
 constexpr size_t wireNodeLimit = 400;
 constexpr size_t wireMemberLimit = 800;
-// The written coordinates span 0 up to about this length along the box diagonal, so that
-// the loaded model (centred, divided by 10) fills the viewer's default view.
+// The length along the box diagonal that a model is built and fitted at; the importer then
+// scales it to fill the viewer's default view.
 constexpr double wireDiagonal = 2400.0;
 
 struct MeshPoint {
@@ -47,12 +47,23 @@ struct ModelFileText {
     std::vector<std::string> memberFields;
 };
 
+// How many nodes and members a model has, or would have.
+struct WireCounts {
+    size_t nodes = 0, members = 0;
+};
+
 // Scales the mesh into the model range, snaps nodes to a grid of that many units, merges
 // nodes that coincide, and keeps each edge of non-zero length once.
 WireModel buildWireModel(const MeshEdges& mesh, int grid);
+// The same with the length along the box diagonal given.
+WireModel buildWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
+                         double diagonal = wireDiagonal);
+// The counts of buildWireModel(points, edges, 1), without the model.
+WireCounts countWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges);
 // Grows the grid until the model fits the limits; returns the grid used.
 int fitWireModel(const MeshEdges& mesh, WireModel& model);
 bool fitsViewerLimits(const WireModel& model);
+bool fitsViewerLimits(const WireCounts& counts);
 // The model file: counts, two text lines, nodes, members.
 std::string formatModelFile(const WireModel& model, const ModelFileText& text);
 // A model file with a title and no fields of its own.

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "printer/volmark.h"
+#include "printer/dialogues.h"
+#include "printer/port_writes.h"
 
 namespace {
 

@@ -12,31 +12,44 @@
 
 const char defaultPrinterPath[] = "/dev/lp0";
 
-const char volmarkUsage[] =
-    "usage: volmark MODE\n"
-    "\n"
-    "Prints the picture on the display, turned a quarter turn, to the 8-pin ESC/P\n"
-    "printer on PC_LPT1 (default /dev/lp0; a file name captures the print):\n"
-    "  3 Hercules, 9 EGA colour, 10 EGA monochrome, 12 VGA\n"
-    "The display is the one morvex and pc-display use (PC_DISPLAY).\n"
-    "PC_RECORD=FILE.gif records the screen as an animated GIF.\n";
-
 namespace {
 
-constexpr Adapter everyAdapter[] = {Adapter::vga,   Adapter::mcga,    Adapter::ega,    Adapter::ega64,
-                                    Adapter::egamono, Adapter::cga,   Adapter::herc,   Adapter::ibm8514,
-                                    Adapter::att400, Adapter::pc3270, Adapter::none};
+// "a, b or c": the items with commas and the last word before the last one.
+std::string spokenList(const std::vector<std::string>& items, const char* lastWord) {
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? std::string(" ") + lastWord + " " : ", ") + items[i];
+    return list;
+}
 
 const char* modeName(int16_t screenMode) {
-    switch (screenMode) {
-        case 3: return "Hercules";
-        case 9: return "EGA colour";
-        case 10: return "EGA monochrome";
-        default: return "VGA";
-    }
+    const PrinterMode* mode = printerModeNumbered(screenMode);
+    return mode ? mode->name : "VGA";
 }
 
 }  // namespace
+
+std::string volmarkUsage() {
+    std::string modes;
+    for (const PrinterMode& mode : printerModes)
+        modes += (modes.empty() ? "" : ", ") + std::to_string(mode.number) + " " + mode.name;
+    return "usage: volmark MODE\n"
+           "\n"
+           "Prints the picture on the display, turned a quarter turn, to the 8-pin ESC/P\n"
+           "printer on PC_LPT1 (default /dev/lp0; a file name captures the print):\n"
+           "  " + modes + "\n"
+           "A PC_LPT1 ending in .pdf or .png prints into that page file (letter sheets, as\n"
+           "escp-render renders them; a PNG a sheet, NAME-1.png, ...): PC_LPT1=page.pdf volmark 12\n"
+           "The display is the default one morvex and pc-display use; PC_DISPLAY=2 names\n"
+           "the user's display 2 (the one a second viewer takes), PC_DISPLAY=FILE another.\n"
+           "PC_RECORD=FILE.gif records the screen as an animated GIF.\n";
+}
+
+std::string printerModesText() {
+    std::vector<std::string> modes;
+    for (const PrinterMode& mode : printerModes) modes.push_back(std::to_string(mode.number) + " (" + mode.name + ")");
+    return "the modes are " + spokenList(modes, "and");
+}
 
 std::string printerHint(const PrinterPort& port) {
     const std::string& path = port.path;
@@ -66,13 +79,11 @@ std::string printerHint(const PrinterPort& port) {
 }
 
 std::string adapterHint(int16_t screenMode, Adapter adapter) {
-    uint8_t wanted = displayModeFor(screenMode);
+    uint8_t wanted = printerDisplayMode(screenMode);
     std::vector<std::string> having;
-    for (Adapter other : everyAdapter)
-        if (adapterHasMode(other, wanted)) having.push_back(adapterName(other));
-    std::string list = "PC_ADAPTER=";
-    for (size_t i = 0; i < having.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == having.size() ? " or " : ", ") + having[i];
+    for (const AdapterInfo& other : adapterEntries())
+        if (adapterHasMode(other.adapter, wanted)) having.push_back(other.name);
+    std::string list = "PC_ADAPTER=" + spokenList(having, "or");
     char mode[8];
     std::snprintf(mode, sizeof mode, "%02Xh", wanted);
     return "volmark: mode " + std::to_string(screenMode) + " (" + modeName(screenMode) + ", video mode " + mode +
@@ -80,7 +91,7 @@ std::string adapterHint(int16_t screenMode, Adapter adapter) {
 }
 
 std::string blankPageHint(const PrinterRun& run) {
-    uint8_t wanted = displayModeFor(run.screenMode);
+    uint8_t wanted = printerDisplayMode(run.screenMode);
     const DisplayMemory& display = run.pc.display;
     char reason[96];
     if (run.startMode == modeText) {

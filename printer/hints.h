@@ -3,9 +3,12 @@
 // printer setting, the adapter that has a mode, a page that will come out blank, and usage.
 #include <string>
 
-#include "printer/volmark.h"
+#include "printer/printer_run.h"
 
-extern const char volmarkUsage[];
+// volmark --help.
+std::string volmarkUsage();
+// "the modes are 3 (Hercules), ... and 12 (VGA)", for the lines that say a mode is missing.
+std::string printerModesText();
 
 // Said once, the first time the printer is not ready: the setting, for the default port; for a
 // PC_LPT1 that cannot be written at all, why (empty for a device that is there but not ready).

@@ -1,23 +1,27 @@
 // The main sequence: printer check, command text, mode, line spacing, then the print.
+#include "printer/volmark.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "pc/core/file_policy.h"
 #include "printer/command_text.h"
+#include "printer/dialogues.h"
 #include "printer/dumps.h"
 #include "printer/hints.h"
-#include "printer/volmark.h"
+#include "printer/port_writes.h"
 
 namespace {
 
 const char spacingPrompt[] = "Enter Vertical Line Spacing Ratio - 4 to 9 (Default 8 Epson) ";
-const char modeList[] = "the modes are 3 (Hercules), 9 (EGA colour), 10 (EGA monochrome) and 12 (VGA)";
 
 [[noreturn]] void endWithoutMode(PrinterRun& run, const std::string& text) {
     if (text.empty()) {
-        std::fprintf(stderr, "volmark: no display mode given; %s\n", modeList);
+        std::fprintf(stderr, "volmark: no display mode given; %s\n", printerModesText().c_str());
     } else {
-        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", text.c_str(), modeList);
+        std::fprintf(stderr, "volmark: \"%s\" names no display mode to print; %s\n", shownPath(text).c_str(),
+                     printerModesText().c_str());
     }
     endRun(run, statusNotPrinted);
 }
@@ -33,7 +37,7 @@ int16_t lineSpacingFor(int key) {
 
 void runVolmark(PrinterRun& run, int argc, const char* const* argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(volmarkUsage, stdout);
+        std::fputs(volmarkUsage().c_str(), stdout);
         std::exit(statusPrinted);
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -48,11 +52,11 @@ void runVolmark(PrinterRun& run, int argc, const char* const* argv) {
     std::string text = commandText(argc, argv);
     if (text.empty()) endWithoutMode(run, text);
     run.screenMode = modeNumber(text);
-    if (displayModeFor(run.screenMode) == 0) endWithoutMode(run, text);
+    if (printerDisplayMode(run.screenMode) == 0) endWithoutMode(run, text);
 
     std::string reason;
     for (int error; (error = selectScreenMode(run, reason)) != 0;) {
-        if (!adapterHasMode(run.pc.settings.adapter, displayModeFor(run.screenMode))) {
+        if (!adapterHasMode(run.pc.settings.adapter, printerDisplayMode(run.screenMode))) {
             std::fputs(adapterHint(run.screenMode, run.pc.settings.adapter).c_str(), stderr);
             endRun(run, statusNotPrinted);  // no dialogue can be shown in a mode the adapter lacks
         }

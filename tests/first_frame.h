@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/reference/dos_text.h"
-#include "viewer/shell/model_loader.h"
+#include "viewer/model/model_text.h"
 #include "viewer/view/frame_drawing.h"
 #include "viewer/view/projection.h"
 #include "viewer/view/vertex_build.h"

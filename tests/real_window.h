@@ -97,7 +97,7 @@ protected:
     // The viewer's mapped window. SDL may replace the first one it opens (a renderer that needs
     // another kind of window), so the one found early can be gone once the screen is drawn.
     std::string shownWindow() {
-        const std::string found = xdotool("search --onlyvisible --name '^morvex$'");
+        const std::string found = xdotool("search --onlyvisible --name '^morvex(:|$)'");
         return found.substr(0, found.find('\n'));
     }
 

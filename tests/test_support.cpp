@@ -185,6 +185,29 @@ void stopProgram(pid_t& pid) {
     pid = -1;
 }
 
+pid_t firstChild(pid_t parent, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    const std::string children = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    do {
+        std::istringstream in(readFile(children));
+        pid_t child = -1;
+        if (in >> child) return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+}
+
+bool processEnds(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t state = stat.rfind(')');  // the state follows the program's name in parentheses
+        if (stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";
@@ -202,4 +225,15 @@ std::string startXServer(const std::string& directory, const std::vector<std::st
     while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     return number.empty() ? "" : ":" + number;
+}
+
+std::pair<uint32_t, uint32_t> pixelAspectOf(const std::string& path) {
+    const std::string bytes = readFile(path);
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 13 > bytes.size()) return {0, 0};
+    auto word = [&](size_t offset) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    return {word(at + 4), word(at + 8)};
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
                      const std::vector<std::pair<std::string, std::string>>& env, const std::string& input = "");
 std::string readFile(const std::string& path);
+// The pHYs chunk of a PNG file: pixels per unit across and down; 0, 0 when it has none.
+std::pair<uint32_t, uint32_t> pixelAspectOf(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 // A fresh empty directory under the test's temporary folder.
 std::string makeTempDir(const std::string& name);
@@ -29,5 +32,9 @@ pid_t startProgram(const std::vector<std::string>& args, const std::string& dire
 int waitForEnd(pid_t pid, std::chrono::milliseconds limit);
 // Ends a program started in the background (TERM, then KILL) and forgets it.
 void stopProgram(pid_t& pid);
+// The first child process of a running program, once it has one; -1 when none came within the time.
+pid_t firstChild(pid_t parent, std::chrono::milliseconds limit);
+// True when the process has ended (gone, or a zombie) within the time.
+bool processEnds(pid_t pid, std::chrono::milliseconds limit);
 // A virtual X server on a display number it picks itself; "" when it did not start.
 std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server);

@@ -106,9 +106,9 @@ int runEscpRender(int argc, char** argv) {
             std::string name = argument == "--page" ? (i + 1 < argc ? argv[++i] : "") : argument.substr(7);
             options.sheet = escpFindSheet(name);
             if (!options.sheet)
-                return usageError("--page takes letter, a4 or fanfold" + (name.empty() ? std::string() : ", not " + name));
+                return usageError("--page takes letter, a4 or fanfold" + (name.empty() ? std::string() : ", not " + shownPath(name)));
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option " + argument);
+            return usageError("unknown option " + shownPath(argument));
         } else {
             files.push_back(argument);
         }

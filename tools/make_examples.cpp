@@ -171,7 +171,7 @@ bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) =
 bool writeExample(const std::string& directory, const Example& example) {
     std::string folder = directory + "/" + example.name;
     if (!makeDirectory(folder)) {
-        std::fprintf(stderr, "make-examples: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "make-examples: cannot create %s: %s\n", shownPath(folder).c_str(), std::strerror(errno));
         return false;
     }
     std::string path = folder + "/object.xxx";
@@ -195,7 +195,7 @@ int runMakeExamples(int argc, char** argv) {
     }
     std::string directory = argv[1];
     if (!makeDirectory(directory)) {
-        std::fprintf(stderr, "make-examples: cannot create %s: %s\n", directory.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "make-examples: cannot create %s: %s\n", shownPath(directory).c_str(), std::strerror(errno));
         return 1;
     }
     for (const Example& example : {makeCube(), makeTriangles(), makeTruss()}) {

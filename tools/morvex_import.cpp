@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -20,17 +21,26 @@
 namespace {
 
 const char usageText[] =
-    "usage: morvex-import MESH [-o FILE] [--fit] [--drop-flat]\n"
+    "usage: morvex-import MESH [-o FILE] [--fit] [--up y|z] [--keep-flat]\n"
+    "                     [--edges all|features[=DEGREES]] [--triangulate]\n"
     "\n"
-    "Writes the edges of a mesh file (OBJ, STL, PLY, OFF, ...) as a morvex model.\n"
+    "Writes the edges of a mesh file (OBJ, STL, PLY, OFF, ...) as a morvex model,\n"
+    "upright and sized to fill the viewer's starting view.\n"
     "\n"
-    "  -o FILE   write the model to FILE (default: object.xxx in the current\n"
-    "            directory, which is never overwritten; an explicit FILE is replaced)\n"
-    "  --fit     simplify the mesh's triangles until the model fits the viewer's\n"
-    "            limits of 400 nodes and 800 members, instead of refusing it\n"
-    "  --drop-flat  leave out an edge between two triangles of one plane (the\n"
-    "            diagonal of a square face)\n"
-    "  --help    show this text\n";
+    "  -o FILE      write the model to FILE (default: object.xxx in the current\n"
+    "               directory, which is never overwritten; an explicit FILE is replaced)\n"
+    "  --fit        simplify the mesh's triangles until the model fits the viewer's\n"
+    "               limits of 400 nodes and 800 members, instead of refusing it\n"
+    "  --up y|z     the mesh's up axis (default: by its format; STL, 3MF, AMF,\n"
+    "               Blender, 3DS and a few more are Z-up, the others Y-up)\n"
+    "  --keep-flat  draw the edges between two triangles of one plane too (the\n"
+    "               diagonal of a square face), which are left out by default\n"
+    "  --edges features[=DEGREES]  draw only borders and creases sharper than\n"
+    "               DEGREES (30 by default), of a finer simplification; all: every\n"
+    "               edge but the flat ones (the default)\n"
+    "  --triangulate  add the left-out diagonals where the limits allow, so that\n"
+    "               faces close as triangles for the viewer's Hide (W)\n"
+    "  --help       show this text\n";
 
 struct Options {
     std::string meshPath;
@@ -47,6 +57,25 @@ int fail(const std::string& message, int status = failureStatus) {
     return status;
 }
 
+// --edges all, features or features=DEGREES.
+bool parseEdges(const std::string& value, ImportOptions& import) {
+    if (value == "all") {
+        import.featureDegrees = 0;
+        return true;
+    }
+    if (value == "features") {
+        import.featureDegrees = featureDegreesDefault;
+        return true;
+    }
+    if (!value.starts_with("features=")) return false;
+    std::string number = value.substr(9);
+    char* end = nullptr;
+    double degrees = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0' || !(degrees > 0 && degrees < 180)) return false;
+    import.featureDegrees = degrees;
+    return true;
+}
+
 // Parses the command line; returns false with an error (empty for --help).
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -60,7 +89,24 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (arg == "--fit") {
             options.import.fit = true;
         } else if (arg == "--drop-flat") {
-            options.import.dropFlatEdges = true;
+            options.import.keepFlatEdges = false;  // the default; kept for old command lines
+        } else if (arg == "--keep-flat") {
+            options.import.keepFlatEdges = true;
+        } else if (arg == "--triangulate") {
+            options.import.triangulate = true;
+        } else if (arg == "--up" || arg.starts_with("--up=")) {
+            std::string value = arg == "--up" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(5);
+            options.import.up = upAxisNamed(value);
+            if (!options.import.up) {
+                error = "--up takes y or z";
+                return false;
+            }
+        } else if (arg == "--edges" || arg.starts_with("--edges=")) {
+            std::string value = arg == "--edges" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(8);
+            if (!parseEdges(value, options.import)) {
+                error = "--edges takes all or features[=DEGREES], DEGREES above 0 and below 180";
+                return false;
+            }
         } else if (arg == "-o") {
             if (i + 1 >= argc) {
                 error = "-o needs a file name";
@@ -69,7 +115,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.outputPath = argv[++i];
             options.outputNamed = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg + " (see --help)";
+            error = "unknown option " + shownPath(arg) + " (see --help)";
             return false;
         } else if (options.meshPath.empty()) {
             options.meshPath = arg;
@@ -120,7 +166,7 @@ int runImport(int argc, char** argv) {
     if (result.fit.fitted) std::fprintf(stderr, "morvex-import: %s\n", fitReportText(result.fit).c_str());
     const WireModel& model = result.model;
     if (!writeModelFile(options, formatWireModel(model, importTitle(options.meshPath)), error)) return fail(error);
-    std::printf("%s: %zu nodes, %zu members\n", options.outputPath.c_str(), model.nodes.size(), model.members.size());
+    std::printf("%s: %zu nodes, %zu members\n", shownPath(options.outputPath).c_str(), model.nodes.size(), model.members.size());
     return 0;
 }
 

@@ -1,14 +1,18 @@
 // morvex-thumbnail: the first frame of a model or mesh as a small PNG, for file managers.
 // It runs morvex itself without a display, under a script that takes a snapshot of the first
-// frame, bounded in time (and, outside sanitizer builds, in memory).
+// frame, bounded in time (and, outside sanitizer builds, in memory); the run ends with this
+// program, and its temporary folder is removed however this program ends but by SIGKILL
+// (then the next run removes it).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +33,9 @@ namespace {
 constexpr int failureStatus = 1, usageStatus = 2;
 constexpr int notStarted = 127;  // the status of a child whose exec failed, as the shell has it
 constexpr int defaultSize = 128, largestSize = 1024;
-constexpr auto timeLimit = std::chrono::seconds(30);
+constexpr auto timeLimit = std::chrono::seconds(30);  // of waiting, and of the viewer's processor time
 constexpr rlim_t memoryLimit = rlim_t{2} << 30;  // the importer's own bounds keep far below this
+constexpr const char* folderPrefix = "morvex-thumbnail-";  // then the process number
 // The drawing area of the viewer's VGA screen: inside the frame, below the button bar.
 constexpr int drawLeft = 1, drawTop = 48, drawRight = 638, drawBottom = 478;
 
@@ -70,13 +75,54 @@ std::vector<std::string> viewerEnvironment(const std::string& dir) {
     return env;
 }
 
-// Runs morvex on the model in dir; its exit status, or -1 when it had to be stopped.
-int runViewer(const std::string& model, const std::string& dir) {
+// A signal that ends this program: the run is stopped and its folder removed first.
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile sig_atomic_t endingSignal = 0;
+
+void noteEnding(int signalNumber) { endingSignal = signalNumber; }
+
+void catchEndingSignals() {
+    for (int signalNumber : endingSignals) {
+        struct sigaction previous {};
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = noteEnding;
+        sigemptyset(&action.sa_mask);
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// Ends this program as the signal it caught would have.
+void endAsSignalled() {
+    if (endingSignal == 0) return;
+    signal(endingSignal, SIG_DFL);
+    raise(endingSignal);
+}
+
+// How the viewer's run ended.
+struct ViewerRun {
+    int status = 0;     // as waitpid gives it
+    bool late = false;  // stopped here at the time limit
+    bool forked = true;
+};
+
+// Runs morvex on the model in dir, in a process group of its own that ends with this program
+// (PR_SET_PDEATHSIG) or at the time limit, whichever comes first.
+ViewerRun runViewer(const std::string& model, const std::string& dir) {
     std::string program = viewerProgram();
     std::vector<std::string> envText = viewerEnvironment(dir);
+    ViewerRun run;
+    const pid_t parent = getpid();
+    signal(SIGCHLD, SIG_DFL);  // an ignored SIGCHLD would reap the viewer before its status is read
     pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return run.forked = false, run;
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(notStarted);
+        setpgid(0, 0);
+        for (int signalNumber : endingSignals) signal(signalNumber, SIG_DFL);
+        rlimit processorTime{timeLimit.count(), timeLimit.count() + 1};
+        setrlimit(RLIMIT_CPU, &processorTime);
 #if !defined(__SANITIZE_ADDRESS__)
         rlimit memory{memoryLimit, memoryLimit};
         setrlimit(RLIMIT_AS, &memory);
@@ -91,18 +137,46 @@ int runViewer(const std::string& model, const std::string& dir) {
         execvpe(program.c_str(), argv.data(), envp.data());
         _exit(notStarted);
     }
+    setpgid(pid, pid);
     auto deadline = std::chrono::steady_clock::now() + timeLimit;
     for (;;) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0) return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
+        pid_t done = waitpid(pid, &run.status, WNOHANG);
+        if (done == pid) return run;
+        if (done < 0 && errno != EINTR) return run.forked = false, run;
+        run.late = std::chrono::steady_clock::now() > deadline;
+        if (run.late || endingSignal != 0) {
+            kill(-pid, SIGKILL);
+            while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+            }
+            return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What ended a run that gave no picture, after "morvex cannot show FILE".
+std::string endText(const ViewerRun& run) {
+    const std::string seconds = std::to_string(timeLimit.count());
+    if (run.late) return ": it took more than " + seconds + " s and was stopped";
+    if (WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGXCPU)
+        return ": it used more than " + seconds + " s of processor time";
+    if (WIFSIGNALED(run.status))
+        return ": it was ended by signal " + std::to_string(WTERMSIG(run.status)) + " (" + strsignal(WTERMSIG(run.status)) + ")";
+    return " (status " + std::to_string(WEXITSTATUS(run.status)) + ")";
+}
+
+// The folders of earlier runs of ours that ended without removing theirs (a run ended by
+// SIGKILL cannot): named with the process number, which is no longer running.
+void removeStaleFolders(const std::string& temporary) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(folderPrefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + std::strlen(folderPrefix), nullptr, 10);
+        struct stat info;
+        if (pid <= 0 || lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), error);
     }
 }
 
@@ -179,7 +253,7 @@ int makeThumbnail(int argc, char** argv) {
                 return fail("-s takes a size from 1 to " + std::to_string(largestSize), usageStatus);
             size = static_cast<int>(value);
         } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg + " (see --help)", usageStatus);
+            return fail("unknown option " + shownPath(arg) + " (see --help)", usageStatus);
         } else {
             files.push_back(arg);
         }
@@ -189,8 +263,11 @@ int makeThumbnail(int argc, char** argv) {
     std::string model = std::filesystem::absolute(files[0], error).string();
     std::string output = std::filesystem::absolute(files[1], error).string();
 
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/morvex-thumbnail-XXXXXX";
+    const char* temporaryName = std::getenv("TMPDIR");
+    const std::string temporary = temporaryName && temporaryName[0] == '/' ? temporaryName : "/tmp";
+    removeStaleFolders(temporary);
+    catchEndingSignals();
+    std::string pattern = temporary + "/" + folderPrefix + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> dirName(pattern.begin(), pattern.end());
     dirName.push_back('\0');
     if (!mkdtemp(dirName.data())) return fail(std::string("no temporary folder: ") + std::strerror(errno));
@@ -198,13 +275,17 @@ int makeThumbnail(int argc, char** argv) {
 
     std::string reason;
     int status = failureStatus;
+    ViewerRun run;
     if (!writeFileWhole(dir + "/script", "key Enter\nsnap frame.png\nkey Esc\n", reason)) {
         status = fail("cannot prepare the run: " + reason);
-    } else if (int viewer = runViewer(model, dir); viewer == notStarted) {
+    } else if (run = runViewer(model, dir); !run.forked) {
+        status = fail(std::string("cannot run morvex: ") + std::strerror(errno));
+    } else if (endingSignal != 0) {
+        status = failureStatus;
+    } else if (!run.late && WIFEXITED(run.status) && WEXITSTATUS(run.status) == notStarted) {
         status = fail("cannot run morvex: it is neither beside this program nor on the PATH");
-    } else if (viewer != 0) {
-        status = fail("morvex cannot show " + shownPath(files[0]) +
-                      (viewer < 0 ? " within its time and memory" : " (status " + std::to_string(viewer) + ")"));
+    } else if (run.late || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+        status = fail("morvex cannot show " + shownPath(files[0]) + endText(run));
     } else {
         Picture screen;
         int width = 0, height = 0;
@@ -216,6 +297,7 @@ int makeThumbnail(int argc, char** argv) {
         }
     }
     std::filesystem::remove_all(dir, error);
+    endAsSignalled();
     return status;
 }
 

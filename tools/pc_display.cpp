@@ -24,34 +24,45 @@
 
 namespace {
 
-constexpr const char* usage =
-    "Usage: pc-display load PICTURE.png [--mode N] [--mono] [--fit] [--negative]\n"
-    "       pc-display save OUTPUT.png\n"
-    "       pc-display show\n"
-    "       pc-display record OUTPUT.gif [--seconds N]\n"
-    "Puts a picture on the display of the emulated PC (the PC_DISPLAY file), takes it off\n"
-    "again, shows the display in a window that follows its changes, or records it.\n"
-    "\n"
-    "  load    switches the display to mode N and draws the picture at the top left,\n"
-    "          cropped or padded with black; colours become the nearest of the 16\n"
-    "          palette colours, or black and white (0 and 15) in the two-colour modes\n"
-    "  save    writes the display as it is shown, one pixel a pixel\n"
-    "  show    opens a window on the display; Esc, q or closing the window ends it\n"
-    "  record  writes what the programs draw on the display as an animated GIF, live,\n"
-    "          until Ctrl+C, q, Esc or N seconds (morvex and volmark record\n"
-    "          themselves with PC_RECORD=FILE.gif)\n"
-    "\n"
-    "  --mode N  the display mode as volmark names it (default 12):\n"
-    "              3  Hercules 720x348, two colours\n"
-    "              9  EGA 640x350, 16 colours\n"
-    "             10  EGA monochrome 640x350, two colours\n"
-    "             12  VGA 640x480, 16 colours\n"
-    "  --mono    black and white in a 16-colour mode as well\n"
-    "  --fit     scale the picture to fit the screen, keeping its proportions\n"
-    "  --negative  light and dark exchanged: colour 15 prints as solid ink, so a\n"
-    "            picture with a white background prints as people expect\n"
-    "  --seconds N  end the recording after N seconds (1 to 86400)\n"
-    "  --help    this text\n";
+// The lines of --mode, one a printer mode: its number right-aligned, its screen, size and colours.
+std::string modeLines() {
+    std::string lines;
+    for (const PrinterMode& mode : printerModes) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%15d  %s %dx%d, %s\n", mode.number, mode.screenName,
+                      displayModeWidth(mode.displayMode), displayModeHeight(mode.displayMode),
+                      displayModeTwoColour(mode.displayMode) ? "two colours" : "16 colours");
+        lines += line;
+    }
+    return lines;
+}
+
+std::string usage() {
+    return "Usage: pc-display load PICTURE.png [--mode N] [--mono] [--fit] [--negative]\n"
+           "       pc-display save OUTPUT.png\n"
+           "       pc-display show\n"
+           "       pc-display record OUTPUT.gif [--seconds N]\n"
+           "Puts a picture on the display of the emulated PC (the PC_DISPLAY file), takes it off\n"
+           "again, shows the display in a window that follows its changes, or records it.\n"
+           "\n"
+           "  load    switches the display to mode N and draws the picture at the top left,\n"
+           "          cropped or padded with black; colours become the nearest of the 16\n"
+           "          palette colours, or black and white (0 and 15) in the two-colour modes\n"
+           "  save    writes the display as it is shown, one pixel a pixel\n"
+           "  show    opens a window on the display; Esc, q or closing the window ends it\n"
+           "  record  writes what the programs draw on the display as an animated GIF, live,\n"
+           "          until Ctrl+C, q, Esc or N seconds (morvex and volmark record\n"
+           "          themselves with PC_RECORD=FILE.gif)\n"
+           "\n"
+           "  --mode N  the display mode as volmark names it (default 12):\n" +
+           modeLines() +
+           "  --mono    black and white in a 16-colour mode as well\n"
+           "  --fit     scale the picture to fit the screen, keeping its proportions\n"
+           "  --negative  light and dark exchanged: colour 15 prints as solid ink, so a\n"
+           "            picture with a white background prints as people expect\n"
+           "  --seconds N  end the recording after N seconds (1 to 86400)\n"
+           "  --help    this text\n";
+}
 
 struct LoadOptions {
     std::string picturePath;
@@ -215,7 +226,7 @@ int runPcDisplay(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         } else if (argument == "--version") {
             std::puts("pc-display " MORVEX_VERSION);
@@ -232,7 +243,7 @@ int runPcDisplay(int argc, char** argv) {
         if (command == "load" && argument == "--mode") {
             if (i + 1 >= arguments.size()) return usageError("--mode needs a mode number: 3, 9, 10 or 12");
             if (!parseMode(arguments[++i], load.displayMode))
-                return usageError("--mode takes 3, 9, 10 or 12, not " + arguments[i]);
+                return usageError("--mode takes 3, 9, 10 or 12, not " + shownPath(arguments[i]));
         } else if (command == "load" && argument == "--mono") {
             load.mono = true;
         } else if (command == "load" && argument == "--fit") {
@@ -244,13 +255,13 @@ int runPcDisplay(int argc, char** argv) {
                 return usageError("--seconds takes a whole number of seconds from 1 to 86400");
             ++i;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option " + argument + " for " + command);
+            return usageError("unknown option " + shownPath(argument) + " for " + shownPath(command));
         } else {
             files.push_back(argument);
         }
     }
     if (command != "load" && command != "save" && command != "show" && command != "record")
-        return usageError("unknown command " + command + ": expected load, save, show or record");
+        return usageError("unknown command " + shownPath(command) + ": expected load, save, show or record");
     size_t filesWanted = command == "show" ? 0 : 1;
     if (files.size() != filesWanted)
         return usageError(command == "show" ? "show takes no file"

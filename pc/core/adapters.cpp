@@ -24,6 +24,8 @@ constexpr AdapterInfo adapterTable[] = {
 
 }  // namespace
 
+std::span<const AdapterInfo> adapterEntries() { return adapterTable; }
+
 const AdapterInfo& adapterInfo(Adapter adapter) {
     for (const AdapterInfo& entry : adapterTable)
         if (entry.adapter == adapter) return entry;

@@ -2,6 +2,7 @@
 // The display adapters the machine can have: one table that the settings, the graphics
 // layer, the video BIOS, the viewer's title and the printer's hints read.
 #include <cstdint>
+#include <span>
 
 enum class Adapter : uint8_t { vga, mcga, ega, ega64, egamono, cga, herc, ibm8514, att400, pc3270, none };
 
@@ -16,6 +17,8 @@ struct AdapterInfo {
     uint8_t modes[5];         // the graphics modes its BIOS can select (0 ends a shorter list)
 };
 
+// Every entry, in the order of the Adapter enum.
+std::span<const AdapterInfo> adapterEntries();
 // The entry of an adapter; every Adapter has one.
 const AdapterInfo& adapterInfo(Adapter adapter);
 // The entry named as PC_ADAPTER spells it; null for an unknown name.

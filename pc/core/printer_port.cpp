@@ -37,6 +37,7 @@ constexpr StatusBit statusBits[] = {
 };
 
 uint16_t realStatus(PrinterPort& port) {
+    if (port.toPage) return printerReady;  // a page in memory; its file is written at the end
     const std::string& path = port.path;
     if (path.empty()) return printerAbsent;
     // Looks at what is there without making anything; neither a FIFO without a reader nor a
@@ -98,6 +99,8 @@ void printerPortInit(PrinterPort& port, const Settings& settings) {
     port.statusAnswersUsed = 0;
     port.faults = settings.lpt1Faults;
     port.unitsWritten = 0;
+    port.toPage = printerPathNamesPage(port.path);
+    port.pageBytes.clear();
     // A printer that goes away must give an error number, never end the program.
     signal(SIGPIPE, SIG_IGN);
 }
@@ -113,6 +116,10 @@ int printerPortOpen(PrinterPort& port) {
     printerPortClose(port);
     // A FIFO without a reader fails at once instead of holding the open; the writes block
     // again as a printer's do.
+    if (port.toPage) {
+        port.pageBytes.clear();  // opened again after an error: the print starts over, as a truncated file does
+        return 0;
+    }
     int fd = held;
     if (fd < 0) {
         WriteOpening opening = openForWriting(port.path, portRules);
@@ -128,6 +135,11 @@ int printerPortWrite(PrinterPort& port, const uint8_t* bytes, size_t size, size_
     port.unitsWritten += 1;
     int dosError = 0;
     if (faultFor(port, port.unitsWritten, dosError)) return dosError;
+    if (port.toPage) {
+        port.pageBytes.insert(port.pageBytes.end(), bytes + done, bytes + size);
+        done = size;
+        return 0;
+    }
     if (port.fd < 0) return dosDeviceError;
     while (done < size) {
         ssize_t put = write(port.fd, bytes + done, size - done);
@@ -148,6 +160,13 @@ void printerPortClose(PrinterPort& port) {
     if (port.heldPipe >= 0) close(port.heldPipe);
     port.fd = -1;
     port.heldPipe = -1;
+}
+
+bool printerPathNamesPage(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".pdf" || tail == ".png";
 }
 
 uint16_t biosStatusFromLinux(uint8_t linuxStatus, bool usbPrinter) {

@@ -38,7 +38,14 @@ struct PrinterPort {
     size_t statusAnswersUsed = 0;
     std::vector<LptFault> faults;         // write unit N fails with a DOS error
     uint32_t unitsWritten = 0;            // write units tried over the run, retries included
+    // PC_LPT1 names a page file (.pdf, .png): the bytes are kept here and the printer program
+    // renders them into the page at its end, so nothing is written to the path meanwhile.
+    bool toPage = false;
+    std::vector<uint8_t> pageBytes;
 };
+
+// True for a PC_LPT1 that names a page file to print into rather than a printer or a capture.
+bool printerPathNamesPage(const std::string& path);
 
 void printerPortInit(PrinterPort& port, const Settings& settings);
 

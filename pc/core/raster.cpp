@@ -72,6 +72,32 @@ inline __attribute__((always_inline)) void walk(const LineSteps& steps, Paint pa
     }
 }
 
+// walk for a solid line, two steps a turn. The remainder stays below the limit and a step is
+// at most the limit, so two steps take 0, 1 or 2 minor steps, told by comparing the sum of
+// both with one and two limits, and the first of them takes one when the first step reaches
+// the limit: the same pixels, with half as many turns of the remainder's chain.
+inline __attribute__((always_inline)) void walkSolid(const LineSteps& steps, uint8_t value) {
+    uint8_t* p = steps.start;
+    int64_t remainder = steps.remainder;
+    const int64_t step = steps.step, limit = steps.limit, twoLimits = 2 * steps.limit;
+    const ptrdiff_t major = steps.majorStride, minor = steps.minorStride;
+    *p = value;
+    int64_t left = steps.count - 1;
+    for (; left >= 2; left -= 2) {
+        const int64_t one = remainder + step, two = one + step;
+        const bool firstMinor = one >= limit, anyMinor = two >= limit, bothMinor = two >= twoLimits;
+        p[major + (firstMinor ? minor : 0)] = value;
+        remainder = two - (anyMinor ? limit : 0) - (bothMinor ? limit : 0);
+        p += 2 * major + (anyMinor ? minor : 0) + (bothMinor ? minor : 0);
+        *p = value;
+    }
+    if (left > 0) {
+        remainder += step;
+        p += major + (remainder >= limit ? minor : 0);
+        *p = value;
+    }
+}
+
 struct MajorMinor {
     bool xMajor;
     int64_t majorStart, minorStart, majorEnd, minorEnd;
@@ -217,12 +243,18 @@ ClipRect canvasBounds(const Canvas& canvas) { return {0, 0, canvas.width - 1, ca
 
 void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, const LineStyle& style) {
     if (takesFastPath(canvas, ax, ay, bx, by, style)) {
-        LineSteps steps = stepsInside(canvas, ax, ay, bx, by);
-        uint8_t value = colourNumber(style.colour);
-        walk(steps, [value](uint8_t* p, int64_t) { *p = value; });
+        walkSolid(stepsInside(canvas, ax, ay, bx, by), colourNumber(style.colour));
         return;
     }
     styledLine(canvas, ax, ay, bx, by, style, thinLine);
+}
+
+void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour) {
+    if (endsInside(canvas.clip, ax, ay, bx, by)) {
+        walkSolid(stepsInside(canvas, ax, ay, bx, by), colourNumber(colour));
+        return;
+    }
+    thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, colour});
 }
 
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,

@@ -36,6 +36,8 @@ struct LineStyle {
 // major coordinate, step t moving the minor axis by round(t * minor / major), halves
 // rounding away from the start. Thickness 3 adds the lines beside it across the major axis.
 void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, const LineStyle& style);
+// rasterLine for a solid line of thickness 1.
+void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour);
 // The same pixels, always by the exact clip computation and a pattern test a step.
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                        const LineStyle& style);

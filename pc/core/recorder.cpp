@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "pc/core/display_memory.h"
 #include "pc/core/file_policy.h"
+#include "pc/core/gif_image.h"
 #include "pc/core/png.h"
 
 // The file always ends in the GIF trailer. A new frame is written behind the trailer first,
@@ -28,6 +31,7 @@ constexpr uint64_t longestDelayHundredths = 65535;  // the field has 16 bits
 constexpr uint8_t gifTrailer = 0x3B;
 constexpr uint8_t disposeNothing = 1 << 2;  // a frame stays under the next one
 constexpr size_t delayInFrame = 4;           // 21 F9 04 packed, then the delay: the frame's first bytes
+constexpr int colourBits = 4;                // the 16 colours of the screen's colour table
 
 uint64_t realMilliseconds() {
     using namespace std::chrono;
@@ -40,8 +44,8 @@ struct Recording {
     int fd = -1;
     std::string path;
     bool virtualTime = false;         // under a script: the script's virtual time
-    GifFileType* gif = nullptr;       // the encoder; it writes into encoded
-    std::vector<uint8_t> encoded;     // bytes made by the encoder, not yet in the file
+    GifFileType* gif = nullptr;       // the header's encoder (frames are made by gifAppendImage); it writes into encoded
+    std::vector<uint8_t> encoded;     // bytes made, not yet in the file
     int width = 0, height = 0;        // of the GIF's screen
     bool sizeFixed = false;           // the first frame was written: the screen keeps its size
     std::vector<uint8_t> shown;       // colour numbers the GIF shows after its last frame
@@ -156,23 +160,70 @@ uint8_t screenColour(const DisplayMemory& display, int width, int height, bool t
     return shownColour(display.pixels[canvasOffset(width, x, y)], twoColour);
 }
 
+constexpr uint64_t lowNibbles = 0x0F0F0F0F0F0F0F0Full;
+static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest of a word");
+
+uint64_t wordAt(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Display memory against the colours shown, eight pixels a word: the first x in [from, to)
+// whose colour differs, or to.
+int firstDifference(const uint8_t* stored, const uint8_t* shown, int from, int to) {
+    int x = from;
+    for (; x + 8 <= to; x += 8) {
+        const uint64_t differ = (wordAt(stored + x) & lowNibbles) ^ wordAt(shown + x);
+        if (differ) return x + __builtin_ctzll(differ) / 8;
+    }
+    for (; x < to; ++x)
+        if (shownColour(stored[x], false) != shown[x]) return x;
+    return to;
+}
+
+// The last x in [from, to) whose colour differs, or from - 1.
+int lastDifference(const uint8_t* stored, const uint8_t* shown, int from, int to) {
+    int x = to;
+    for (; x - 8 >= from; x -= 8) {
+        const uint64_t differ = (wordAt(stored + x - 8) & lowNibbles) ^ wordAt(shown + x - 8);
+        if (differ) return x - 1 - __builtin_clzll(differ) / 8;
+    }
+    for (; x > from; --x)
+        if (shownColour(stored[x - 1], false) != shown[x - 1]) return x - 1;
+    return from - 1;
+}
+
+// Display memory holds colour numbers 0 to 15 as they are shown, in the usual case: whole rows
+// compare at once, and only the columns outside the rectangle found so far are searched.
+bool storedAsShown(const Recording& recording, const DisplayMemory& display) {
+    return !displayTwoColour(display) && displayWidth(display) == recording.width &&
+           displayHeight(display) == recording.height;
+}
+
 Bounds changedBounds(const Recording& recording, const DisplayMemory& display) {
     const int width = displayWidth(display), height = displayHeight(display);
     const bool twoColour = displayTwoColour(display);
-    // Display memory holds colour numbers 0 to 15 as they are shown, in the usual case: whole rows compare at once.
-    const bool storedAsShown = !twoColour && width == recording.width && height == recording.height;
+    const bool asShown = storedAsShown(recording, display);
     Bounds bounds{recording.width, recording.height, -1, -1};
     for (int y = 0; y < recording.height; ++y) {
         const uint8_t* shownRow = recording.shown.data() + size_t(y) * size_t(recording.width);
-        if (storedAsShown && std::memcmp(shownRow, display.pixels + canvasOffset(width, 0, y), size_t(width)) == 0)
-            continue;
         int first = -1, last = -1;
-        for (int x = 0; x < recording.width; ++x)
-            if (screenColour(display, width, height, twoColour, x, y) != shownRow[x]) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0) continue;
+        if (asShown) {
+            const uint8_t* stored = display.pixels + canvasOffset(width, 0, y);
+            if (std::memcmp(shownRow, stored, size_t(width)) == 0) continue;
+            first = firstDifference(stored, shownRow, 0, width);
+            if (first == width) continue;  // only bits above the colour number differ
+            last = lastDifference(stored, shownRow, std::max(first, bounds.right + 1), width);
+            if (last < first) last = first;  // within the columns found already: they stay
+        } else {
+            for (int x = 0; x < recording.width; ++x)
+                if (screenColour(display, width, height, twoColour, x, y) != shownRow[x]) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first < 0) continue;
+        }
         bounds.left = std::min(bounds.left, first);
         bounds.right = std::max(bounds.right, last);
         bounds.top = std::min(bounds.top, y);
@@ -200,9 +251,16 @@ bool writeFrame(Recording& recording, const DisplayMemory& display, Bounds bound
     const bool twoColour = displayTwoColour(display);
     const int rectangleWidth = bounds.right - bounds.left + 1, rectangleHeight = bounds.bottom - bounds.top + 1;
     recording.rectangle.resize(size_t(rectangleWidth) * size_t(rectangleHeight));
+    const bool asShown = storedAsShown(recording, display);
     for (int y = bounds.top; y <= bounds.bottom; ++y) {
         uint8_t* out = recording.rectangle.data() + size_t(y - bounds.top) * size_t(rectangleWidth);
         uint8_t* shownRow = recording.shown.data() + size_t(y) * size_t(recording.width);
+        if (asShown) {
+            const uint8_t* stored = display.pixels + canvasOffset(width, bounds.left, y);
+            for (int x = 0; x < rectangleWidth; ++x) out[x] = shownColour(stored[x], false);
+            std::memcpy(shownRow + bounds.left, out, size_t(rectangleWidth));
+            continue;
+        }
         for (int x = bounds.left; x <= bounds.right; ++x) {
             out[x - bounds.left] = screenColour(display, width, height, twoColour, x, y);
             shownRow[x] = out[x - bounds.left];
@@ -223,16 +281,13 @@ bool appendFrame(Recording& recording, Bounds bounds, uint64_t start) {
     const int rectangleWidth = bounds.right - bounds.left + 1, rectangleHeight = bounds.bottom - bounds.top + 1;
     if (recording.anyFrame && !patchLastDelay(recording, start)) return false;
     const uint16_t provisional = uint16_t(lastFrameMilliseconds / 10);  // until the next frame says how long
-    const GifByteType control[4] = {disposeNothing, uint8_t(provisional & 0xFF), uint8_t(provisional >> 8), 0};
-    recording.encoded.clear();
-    GifFileType* gif = recording.gif;
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) != GIF_OK ||
-        EGifPutImageDesc(gif, bounds.left, bounds.top, rectangleWidth, rectangleHeight, false, nullptr) != GIF_OK ||
-        EGifPutLine(gif, recording.rectangle.data(), int(recording.rectangle.size())) != GIF_OK) {
-        recording.failure = GifErrorString(gif->Error);
-        return false;
-    }
+    // The graphics control extension (how the frame is disposed of, its delay), then the image.
+    const uint8_t control[] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4, disposeNothing, uint8_t(provisional & 0xFF),
+                               uint8_t(provisional >> 8), 0, 0};
     std::vector<uint8_t>& bytes = recording.encoded;
+    bytes.assign(std::begin(control), std::end(control));
+    gifAppendImage(bytes, bounds.left, bounds.top, rectangleWidth, rectangleHeight, recording.rectangle.data(),
+                   colourBits);
     bytes.push_back(gifTrailer);
     const off_t at = recording.end;
     if (!writeAt(recording, bytes.data() + 1, bytes.size() - 1, at + 1) || !writeAt(recording, bytes.data(), 1, at))

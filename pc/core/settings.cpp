@@ -98,6 +98,17 @@ std::string defaultDisplayPath(const Environment& env) {
     return "/tmp/pc-display-" + std::to_string(getuid());
 }
 
+// The short form PC_DISPLAY=N, 1 to 99 without a leading 0; 0 for anything else (a path: "./2" is one).
+int displayNumberNamed(std::string_view value) {
+    if (value.empty() || value.size() > 2 || value[0] < '1' || value[0] > '9') return 0;
+    int number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 SettingsResult failure(std::string error) {
     SettingsResult result;
     result.error = std::move(error);
@@ -105,6 +116,10 @@ SettingsResult failure(std::string error) {
 }
 
 }  // namespace
+
+std::string numberedDisplayPath(const std::string& defaultPath, int number) {
+    return number <= 1 ? defaultPath : defaultPath + "-" + std::to_string(number);
+}
 
 SettingsResult parseSettings(const Environment& env) {
     SettingsResult result;
@@ -124,6 +139,12 @@ SettingsResult parseSettings(const Environment& env) {
         else return failure(badValue("PC_VIDEO", value, "window or none"));
     }
 
+    if (const char* value = lookup(env, "PC_SCALE")) {
+        if (std::string_view(value) == "fit") s.integerScale = false;
+        else if (std::string_view(value) == "integer") s.integerScale = true;
+        else return failure(badValue("PC_SCALE", value, "fit (the largest picture the window holds, the default) or integer"));
+    }
+
     if (const char* value = lookup(env, "PC_MOUSE")) {
         if (std::string_view(value) == "0") s.mouseInstalled = false;
         else if (std::string_view(value) == "1") s.mouseInstalled = true;
@@ -134,8 +155,13 @@ SettingsResult parseSettings(const Environment& env) {
     if (const char* value = lookup(env, "PC_TRACE")) s.tracePath = value;
     if (const char* value = lookup(env, "PC_RECORD")) s.recordPath = value;
     if (const char* value = lookup(env, "PC_LPT1")) s.lpt1Path = value;
-    const char* display = lookup(env, "PC_DISPLAY");
-    s.displayPath = display ? std::string(display) : defaultDisplayPath(env);
+    if (const char* display = lookup(env, "PC_DISPLAY")) {
+        s.displayChosen = true;
+        s.displayNumber = displayNumberNamed(display);
+        s.displayPath = s.displayNumber > 0 ? numberedDisplayPath(defaultDisplayPath(env), s.displayNumber) : display;
+    } else {
+        s.displayPath = defaultDisplayPath(env);
+    }
 
     if (const char* value = lookup(env, "PC_LPT1_STATUS")) {
         for (std::string_view item : splitCommas(value)) {

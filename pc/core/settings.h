@@ -17,10 +17,15 @@ struct LptFault {
 struct Settings {
     Adapter adapter = Adapter::vga;
     VideoOut video = VideoOut::window;
+    bool integerScale = false;  // PC_SCALE=integer: the window shows whole multiples of the picture
     std::string scriptPath;   // empty: no script
     std::string tracePath;    // empty: no trace
     std::string recordPath;   // empty: no recording
     std::string displayPath;  // always set: the default is filled in
+    // The user's displays are numbered: 1 the default path, N the file PATH-N beside it.
+    // 0: PC_DISPLAY names a path. A viewer not told one takes the first its user's viewers leave free.
+    int displayNumber = 1;
+    bool displayChosen = false;  // PC_DISPLAY named the display (a path or a number)
     std::string lpt1Path = "/dev/lp0";
     bool mouseInstalled = true;
     std::vector<uint16_t> lpt1Status;  // answers of the first readiness tests, in turn
@@ -40,3 +45,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 SettingsResult parseSettings(const Environment& env);
 // The process environment as an Environment.
 Environment processEnvironment();
+
+// The path of the user's display number N (from 1): the default path, or PATH-N beside it.
+std::string numberedDisplayPath(const std::string& defaultPath, int number);
+constexpr int displayNumberLimit = 99;  // PC_DISPLAY=1 to 99, and as many viewers side by side

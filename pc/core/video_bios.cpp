@@ -63,10 +63,15 @@ bool videoSetMode(DisplayMemory& display, Adapter adapter, uint8_t mode, std::st
     return true;
 }
 
-uint8_t printerDisplayMode(int number) {
+const PrinterMode* printerModeNumbered(int number) {
     for (const PrinterMode& mode : printerModes)
-        if (mode.number == number) return mode.displayMode;
-    return 0;
+        if (mode.number == number) return &mode;
+    return nullptr;
+}
+
+uint8_t printerDisplayMode(int number) {
+    const PrinterMode* mode = printerModeNumbered(number);
+    return mode ? mode->displayMode : 0;
 }
 
 int videoCellHeight(uint8_t mode) {

@@ -32,18 +32,23 @@ bool adapterHasMode(Adapter adapter, uint8_t mode);
 // reason when the adapter cannot show it.
 bool videoSetMode(DisplayMemory& display, Adapter adapter, uint8_t mode, std::string& error);
 
-// The screen printer's mode numbers and the display memory modes they print.
+// The screen printer's mode numbers, the display memory modes they print and their names:
+// as volmark names the mode, and as pc-display names its screen.
 struct PrinterMode {
     int number;
     uint8_t displayMode;
+    const char* name;
+    const char* screenName;
 };
-// number  display memory
+// number  display memory  name              screen
 constexpr PrinterMode printerModes[] = {
-    {3,      modeHercules},
-    {9,      modeEga},
-    {10,     modeEgaMono},
-    {12,     modeVga},
+    {3,      modeHercules,   "Hercules",       "Hercules"},
+    {9,      modeEga,        "EGA colour",     "EGA"},
+    {10,     modeEgaMono,    "EGA monochrome", "EGA monochrome"},
+    {12,     modeVga,        "VGA",            "VGA"},
 };
+// The entry of a printer mode number; null when it names none.
+const PrinterMode* printerModeNumbered(int number);
 // The display mode of a printer mode number; 0 when it names none.
 uint8_t printerDisplayMode(int number);
 

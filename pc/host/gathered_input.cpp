@@ -1,6 +1,7 @@
 #include "pc/host/gathered_input.h"
 
 #include <algorithm>
+#include <utility>
 
 void gatherKey(GatheredInput& input, Key key) {
     if (input.keyCount < keyboardSlots) input.keys[input.keyCount++] = key;
@@ -21,8 +22,10 @@ void gatherButton(GatheredInput& input, uint16_t bit, bool down) {
     }
 }
 
+void gatherDrop(GatheredInput& input, const char* path) { input.dropped = path; }
+
 bool gatheredFresh(const GatheredInput& input) {
-    return input.keyCount > 0 || input.moved || input.clicked != 0 || input.buttons != input.takenButtons ||
+    return !input.dropped.empty() || input.keyCount > 0 || input.moved || input.clicked != 0 || input.buttons != input.takenButtons ||
            (input.closed && !input.closeTaken);
 }
 
@@ -37,6 +40,8 @@ HostInput takeGathered(GatheredInput& input) {
     taken.pressed = input.clicked;
     taken.closed = input.closed;
     taken.fresh = gatheredFresh(input);
+    taken.dropped = std::move(input.dropped);
+    input.dropped.clear();
     input.keyCount = 0;
     input.moved = false;
     input.clicked = 0;

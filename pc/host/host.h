@@ -19,6 +19,10 @@ struct Host {
     bool videoOff = false;             // PC_VIDEO=none: no window, every call does nothing
     bool scriptRuns = false;           // input comes from a script, not a person
     bool runStopped = false;           // the web page ended this run: the console ends the program
+    std::string displayName{};         // "2" for the user's display 2; empty for the default one
+    bool displayShared = false;        // another viewer draws into the same display: the title says it
+    bool integerScale = false;         // PC_SCALE=integer: the picture at whole multiples of its size
+    std::string subject{};             // what the window shows, for its title ("bracket.stl"); empty: the program alone
     HostWindow* window = nullptr;  // null when headless or not open
     std::string whyNoWindow{};     // graphics could not open the window, or its display went away: said once the program has said its part
     bool displayLost = false;      // the window's display went away: its thread is parked inside the X libraries for good
@@ -35,6 +39,7 @@ struct HostInput {
     bool closed = false;           // the window was closed (stays set)
     bool displayLost = false;      // the window's display went away, the window with it (stays set)
     bool fresh = false;            // something of the above is new since the previous poll
+    std::string dropped{};         // a file dropped on the window (the last one, when several)
 };
 
 // Opens the window for a program (title names it), sized for a graphics mode `modeWidth` pixels
@@ -51,6 +56,12 @@ void hostClose(Host& host);
 // at the program's next key wait or its end, so after the program's own failure message.
 void hostSayWhyNoWindow(Host& host);
 
+// True when a person started the program from a desktop (its menu, a file manager): a window
+// can be had, neither standard input nor standard error is a terminal, and no script runs.
+bool hostStartedFromDesktop(const Host& host);
+// The console's text on standard output ends mid-line (or not): a line the window says on the
+// same terminal (F12's "screen saved") then starts on a line of its own.
+void hostNoteConsoleLine(Host& host, bool midLine);
 // A person who started the viewer from a file manager has no terminal to read its messages on:
 // from this call on, what the program says on standard error is then also kept.
 void hostKeepSaidWithoutTerminal(Host& host);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "pc/host/host.h"
 #include "pc/host/window.h"
+#include "pc/host/window_title.h"
 
 // The dispatch between the window and nothing: with PC_VIDEO=none every host call does
 // nothing and succeeds, and input comes from the script or the console alone.
@@ -17,7 +19,8 @@ namespace {
 
 bool openWindow(Host& host, const char* title, int modeWidth, std::string& error) {
     if (host.videoOff || host.window != nullptr) return true;
-    host.window = windowOpen(*host.display, title, modeWidth, error);
+    const std::string shown = windowTitle(title, host.subject, host.displayName, host.displayShared);
+    host.window = windowOpen(*host.display, title, shown, modeWidth, host.integerScale, error);
     if (windowDisplayWentAway()) host.displayLost = true;  // even while it opened
     return host.window != nullptr;
 }
@@ -75,9 +78,20 @@ ssize_t writeAndKeep(void*, const char* data, size_t size) {
 
 }  // namespace
 
+void hostNoteConsoleLine(Host& host, bool midLine) {
+    if (!host.videoOff) windowNoteConsoleLine(midLine);
+}
+
+bool hostStartedFromDesktop(const Host& host) {
+    if (host.videoOff || host.scriptRuns) return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x == nullptr || x[0] == '\0') && (wayland == nullptr || wayland[0] == '\0')) return false;
+    return isatty(STDIN_FILENO) != 1 && isatty(STDERR_FILENO) != 1;
+}
+
 void hostKeepSaidWithoutTerminal(Host& host) {
-    if (keeping || host.videoOff || host.scriptRuns) return;
-    if (isatty(STDIN_FILENO) == 1 || isatty(STDERR_FILENO) == 1) return;
+    if (keeping || !hostStartedFromDesktop(host)) return;
     cookie_io_functions_t io{nullptr, writeAndKeep, nullptr, nullptr};
     FILE* kept = fopencookie(nullptr, "w", io);
     if (kept == nullptr) return;

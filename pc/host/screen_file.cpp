@@ -21,12 +21,12 @@ static std::string fileSafe(const std::string& baseName) {
     return safe.empty() ? "screen" : safe;
 }
 
-bool saveScreenFile(const std::string& directory, const std::string& baseName, const uint8_t* pixels, int width,
-                    int height, bool twoColour, std::string& path, std::string& error) {
+int claimScreenFileName(const std::string& directory, const std::string& baseName, const char* extension,
+                        std::string& path, std::string& error) {
     const std::string base = fileSafe(baseName);
     for (int number = 1; number <= 9999; ++number) {
         char name[64];
-        std::snprintf(name, sizeof name, "-%04d.png", number);
+        std::snprintf(name, sizeof name, "-%04d%s", number, extension);
         const std::string candidate = directory + "/" + base + name;
         WriteRules rules;
         rules.target = WriteTarget::newFile;
@@ -35,18 +35,28 @@ bool saveScreenFile(const std::string& directory, const std::string& baseName, c
         if (opening.fd < 0) {
             if (opening.error == EEXIST) continue;
             error = "cannot create " + shownPath(candidate) + ": " + opening.reason;
-            return false;
-        }
-        // The name is ours now; the PNG goes into the file just claimed.
-        if (!pngWriteIndexedTo(opening.fd, shownPath(candidate), pixels, width, height, twoColour, error,
-                               screenPixelAspect(width, height))) {
-            unlink(candidate.c_str());
-            if (error.empty()) error = "cannot write " + shownPath(candidate);
-            return false;
+            return -1;
         }
         path = candidate;
-        return true;
+        return opening.fd;
     }
-    error = "no free name for a screen file in " + shownPath(directory) + " (" + base + "-0001.png to " + base + "-9999.png exist)";
-    return false;
+    error = "no free name for a screen file in " + shownPath(directory) + " (" + base + "-0001" + extension + " to " +
+            base + "-9999" + extension + " exist)";
+    return -1;
+}
+
+bool saveScreenFile(const std::string& directory, const std::string& baseName, const uint8_t* pixels, int width,
+                    int height, bool twoColour, std::string& path, std::string& error) {
+    std::string candidate;
+    const int fd = claimScreenFileName(directory, baseName, ".png", candidate, error);
+    if (fd < 0) return false;
+    // The name is ours now; the PNG goes into the file just claimed.
+    if (!pngWriteIndexedTo(fd, shownPath(candidate), pixels, width, height, twoColour, error,
+                           screenPixelAspect(width, height))) {
+        unlink(candidate.c_str());
+        if (error.empty()) error = "cannot write " + shownPath(candidate);
+        return false;
+    }
+    path = candidate;
+    return true;
 }

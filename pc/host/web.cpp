@@ -6,11 +6,14 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/host/gathered_input.h"
 #include "pc/host/host.h"
+#include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/core/palette.h"
 
@@ -56,15 +59,18 @@ constexpr const char* screenshotKeys[] = {"PrintScreen", "F12"};
 
 struct WebScreen {
     const DisplayMemory* display = nullptr;
+    std::string title;  // names the screens saved
     uint32_t presentedGeneration = 0;
     bool presentedOnce = false;
     uint32_t polledGeneration = 0;
     double lastPresent = 0;
     double lastTurn = 0;  // when the browser last had the thread
+    bool closed = false;  // graphics closed: the turns' channel is released
     std::vector<uint32_t> colours;  // RGBA bytes in memory order, one a pixel
     int idlePolls = 0;    // polls in a row that found no input and nothing new to show
     int inputEvents = 0;  // key presses and mouse buttons going down or up, from the start
     int delays = 0;       // delays slept, from the start: the frames of a moving picture
+    int presents = 0;     // pictures put on the canvas, from the start
 };
 
 GatheredInput input;  // what the person did since the program last looked
@@ -86,13 +92,14 @@ EM_JS(void, putCanvas, (const uint32_t* colours, int width, int height), {
     canvas.getContext('2d').putImageData(picture, 0, 0);
 });
 
-// The page turns the canvas into a PNG download.
-EM_JS(void, saveCanvas, (), {
-    if (Module.saveScreen) Module.saveScreen();
+// The page hands a file the program wrote to the person as a download, and removes it.
+EM_JS(void, offerFile, (const char* path), {
+    if (Module.offerFile) Module.offerFile(UTF8ToString(path));
 });
 
 // Gives the browser a turn without a timer, whose least wait of 4 ms would slow a moving
 // picture: a message to itself comes back as soon as the events and the drawing before it are done.
+// A page that is not visible draws nothing: the program rests until it is shown again.
 EM_JS(void, yieldNow, (), {
     Asyncify.handleSleep((wakeUp) => {
         if (!Module.yieldChannel) {
@@ -100,7 +107,14 @@ EM_JS(void, yieldNow, (), {
             Module.yieldChannel.port1.onmessage = () => callUserCallback(Module.yieldWake);
         }
         Module.yieldWake = wakeUp;
-        Module.yieldChannel.port2.postMessage(0);
+        Module.whenVisible(() => Module.yieldChannel && Module.yieldChannel.port2.postMessage(0));
+    });
+});
+
+// The program's delays, resting while the page is not visible as a turn does.
+EM_JS(void, sleepFor, (int milliseconds), {
+    Asyncify.handleSleep((wakeUp) => {
+        setTimeout(() => Module.whenVisible(() => callUserCallback(wakeUp)), milliseconds);
     });
 });
 
@@ -116,7 +130,7 @@ EM_JS(void, waitForInput, (int milliseconds), {
             callUserCallback(wakeUp);  // the program's end, thrown out of it, stops here as in emscripten's own timers
         };
         Module.inputWaiter = wake;
-        timer = setTimeout(wake, milliseconds);
+        timer = setTimeout(() => Module.whenVisible(wake), milliseconds);
     });
 });
 
@@ -126,6 +140,11 @@ EM_JS(void, inputArrived, (), {
 
 // The page ends this run to start another.
 EM_JS(int, runStopped, (), { return Module.stopped ? 1 : 0; });
+
+// At the end of a run nothing of the page holds on to it: the channel of its turns is closed.
+EM_JS(void, releaseTurns, (), {
+    if (Module.yieldChannel) { Module.yieldChannel.port1.close(); Module.yieldChannel = null; }
+});
 // clang-format on
 
 uint32_t colourOf(uint8_t pixel, bool twoColour) {
@@ -153,6 +172,7 @@ void present(bool force = false) {
     putCanvas(screen.colours.data(), width, height);
     screen.presentedGeneration = generation;
     screen.presentedOnce = true;
+    ++screen.presents;
     screen.lastPresent = now;
 }
 
@@ -170,7 +190,7 @@ enum class Yield : uint8_t { delay, untilInput, turn };
 
 void yieldToBrowser(Host& host, Yield how, int milliseconds) {
     switch (how) {
-        case Yield::delay: emscripten_sleep(unsigned(milliseconds)); break;
+        case Yield::delay: sleepFor(milliseconds); break;
         case Yield::untilInput: waitForInput(milliseconds); break;
         case Yield::turn: yieldNow(); break;
     }
@@ -185,13 +205,27 @@ void queueKey(Key key) {
     gatherKey(input, key);
 }
 
+// F12 and PrtSc: the screen as the window saves it, a PNG with its pixel aspect, downloaded.
+void saveScreen() {
+    if (screen.display == nullptr || screen.display->pixels == nullptr) return;
+    const DisplayMemory& display = *screen.display;
+    std::string path, error;
+    if (saveScreenFile("/tmp", screen.title, display.pixels, displayWidth(display), displayHeight(display),
+                       displayTwoColour(display), path, error))
+        offerFile(path.c_str());
+    else
+        std::fprintf(stderr, "%s: cannot save the screen: %s\n", screen.title.c_str(), error.c_str());
+}
+
 // A key going down: a PC key, the screenshot, or nothing for the PC (true when it was ours).
+// Ctrl+F6, which no PC program here reads, stays the page's: it gives the focus back to the page.
 bool keyDown(const EmscriptenKeyboardEvent& event) {
     for (const char* name : screenshotKeys)
         if (std::strcmp(event.key, name) == 0) {
-            if (!event.repeat) saveCanvas();
+            if (!event.repeat) saveScreen();
             return true;
         }
+    if (event.ctrlKey && std::strcmp(event.key, "F6") == 0) return false;
     if (event.altKey || event.metaKey) return false;  // the browser's and the desktop's own shortcuts
     for (const BrowserKey& named : browserKeys)
         if (std::strcmp(event.key, named.browser) == 0) {
@@ -273,16 +307,20 @@ void listen() {
 
 const bool hostSharesDisplay = false;
 
-// For the page and its test: how many polls in a row have found the program at rest, and how
-// many keys and buttons it has been given (at rest after the input it was given, not before).
+// For the page and its test: how many polls in a row have found the program at rest, how many
+// keys and buttons it has been given (at rest after the input it was given, not before), and
+// how many pictures it has shown.
 extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
 extern "C" EMSCRIPTEN_KEEPALIVE int webInputEvents() { return screen.inputEvents; }
+extern "C" EMSCRIPTEN_KEEPALIVE int webPresents() { return screen.presents; }
 // For the page's speed benchmark: the frames drawn so far, counted by their delays.
 extern "C" EMSCRIPTEN_KEEPALIVE int webDelays() { return screen.delays; }
 
-bool hostOpen(Host& host, const char*, int, std::string&) {
+bool hostOpen(Host& host, const char* title, int, std::string&) {
     if (screen.display == nullptr) listen();
     screen.display = host.display;
+    screen.title = title;
+    screen.closed = false;
     return true;
 }
 
@@ -316,19 +354,25 @@ void hostWaitInput(Host& host, int milliseconds) {
     present();
 }
 
-void hostClose(Host&) { present(true); }
+void hostClose(Host&) {
+    present(true);
+    releaseTurns();
+    screen.closed = true;
+}
 
 void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
 void hostKeepSaidWithoutTerminal(Host&) {}  // the page shows what the program says
 void hostShowFailure(Host&) {}
+bool hostStartedFromDesktop(const Host&) { return false; }  // the page names its model itself
+void hostNoteConsoleLine(Host&, bool) {}
 
 // The browser's timers fire late (a 5 ms timer takes 5.7 ms in Chromium): the delay's timer is
 // a millisecond short, and turns without a timer fill it up to its end, so a frame's delay
-// lasts as long as it does natively.
+// lasts as long as it does natively (after graphics closed, a delay is its timer alone).
 void hostSleep(Host& host, int milliseconds) {
     ++screen.delays;
     present();
     const double end = emscripten_get_now() + milliseconds;
     yieldToBrowser(host, Yield::delay, std::max(0, milliseconds - 1));
-    while (!host.runStopped && emscripten_get_now() < end) yieldToBrowser(host, Yield::turn, 0);
+    while (!host.runStopped && !screen.closed && emscripten_get_now() < end) yieldToBrowser(host, Yield::turn, 0);
 }

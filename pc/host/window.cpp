@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "pc/host/display_reach.h"
+#include "pc/host/message_wrap.h"
 #include "pc/host/window_events.h"
 #include "pc/host/window_frame.h"
 #include "pc/host/window_record.h"
+#include "pc/host/window_save_screen.h"
 #include "pc/host/window_sdl.h"
 #include "pc/host/window_x_errors.h"
 
@@ -21,7 +24,18 @@ constexpr int framePeriodMilliseconds = 16;
 // At rest only another program's drawing goes unannounced (pc-display load into the display
 // file): display memory is looked at this often for it.
 constexpr int restLookMilliseconds = 250;
-constexpr auto openDeadline = std::chrono::seconds(10);  // a display answers well within this, or never
+// A display answers a connection well within its deadline, or never; SDL's start-up after it may
+// be slow on a busy machine and has a deadline only against a hang.
+struct OpenStep {
+    OpenState state;
+    std::chrono::seconds deadline;
+    const char* timedOut;  // follows "the display ... "
+};
+constexpr OpenStep openSteps[] = {
+    {OpenState::starting, std::chrono::seconds(60), "was not tried: the window did not start within 60 seconds"},
+    {OpenState::reaching, std::chrono::seconds(10), "does not answer (no answer to a connection within 10 seconds)"},
+    {OpenState::startingVideo, std::chrono::seconds(60), "takes no window: SDL's video did not start on it within 60 seconds"},
+};
 
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
@@ -96,12 +110,35 @@ void showAndGather(HostWindow& host, WindowScreen& screen) {
     }
 }
 
+void setOpenState(HostWindow& host, OpenState state) {
+    {
+        std::lock_guard guard(host.lock);
+        if (host.state == OpenState::failed) return;  // the display went away meanwhile
+        host.state = state;
+    }
+    host.opened.notify_all();
+}
+
+// Waits while the window opens, each step against its own deadline; what timed out, or null.
+const char* waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard) {
+    for (const OpenStep& step : openSteps) {
+        if (!host.opened.wait_for(guard, step.deadline, [&host, &step] { return host.state != step.state; }))
+            return step.timedOut;
+    }
+    return nullptr;
+}
+
 // The window thread: opens the window, shows it until told to stop, and closes it. It never
 // comes back from a call into SDL that finds the display gone (window_x_errors).
 void runWindow(HostWindow* host) {
     xErrorsFor(host);
     WindowScreen screen;
     std::string error;
+    if (windowGoesToX()) {
+        setOpenState(*host, OpenState::reaching);
+        reachXServer();  // one that cannot be reached is SDL's to say
+    }
+    setOpenState(*host, OpenState::startingVideo);
     const bool ok = openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
@@ -140,7 +177,8 @@ void forget(HostWindow* host) {
 
 }  // namespace
 
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error) {
+HostWindow* windowOpen(const DisplayMemory& display, const char* title, const std::string& shownTitle, int modeWidth,
+                       bool integerScale, std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -149,7 +187,9 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
     auto* host = new HostWindow;
     host->display = display;
     host->title = title != nullptr && title[0] != '\0' ? title : "pc";
+    host->shownTitle = shownTitle.empty() ? host->title : shownTitle;
     host->modeWidth = modeWidth;
+    host->integerScale = integerScale;
     host->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (host->wake < 0) {
         error = std::string("cannot open a window: ") + std::system_category().message(errno);
@@ -164,10 +204,10 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    if (!host->opened.wait_for(guard, openDeadline, [host] { return host->state != OpenState::starting; })) {
+    if (const char* timedOut = waitForOpen(*host, guard)) {
         // A display that takes connections but never answers (a stopped X server) holds the window
-        // thread inside SDL; the thread and its record are left to the end of the process.
-        error = "the display " + displayNames() + " does not answer";
+        // thread inside Xlib or SDL; the thread and its record are left to the end of the process.
+        error = "the display " + displayNames() + " " + timedOut;
         host->stopping.store(true);
         host->thread.detach();
         return nullptr;
@@ -189,7 +229,12 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, int mode
 
 bool windowShowMessage(const char* title, const std::string& text) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY"))) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr) == 0;
+    // SDL sizes the box to its longest line: lines of about ten pixels a character fit the screen.
+    size_t columns = 72;
+    SDL_Rect screen;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &screen) == 0)
+        columns = size_t(std::clamp(screen.w / 10, 40, 100));
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, wrapToColumns(text, columns).c_str(), nullptr) == 0;
 }
 
 HostInput windowTakeInput(HostWindow& window) {
@@ -214,6 +259,8 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 void windowShowDrawing(HostWindow& window) { wakeForDrawing(window); }
 
 std::string windowLostReason() { return lostReason(); }
+
+void windowNoteConsoleLine(bool midLine) { noteConsoleMidLine(midLine); }
 
 bool windowDisplayWentAway() { return displayLost(); }
 

@@ -12,9 +12,12 @@
 
 struct HostWindow;
 
-// Opens a window titled `title` that shows `display` (the mapping is shared, not copied), first
-// sized for a mode `modeWidth` wide. Null, with the reason, when there is no display or SDL cannot open a window.
-HostWindow* windowOpen(const DisplayMemory& display, const char* title, int modeWidth, std::string& error);
+// Opens a window titled `shownTitle` that shows `display` (the mapping is shared, not copied), first
+// sized for a mode `modeWidth` wide and never smaller than it, the picture at whole multiples of
+// its size when `integerScale`; its screen files are named after `program`. Null, with the
+// reason, when there is no display or SDL cannot open a window.
+HostWindow* windowOpen(const DisplayMemory& display, const char* program, const std::string& shownTitle, int modeWidth,
+                       bool integerScale, std::string& error);
 // The input gathered since the last take; `fresh` when something changed since then.
 HostInput windowTakeInput(HostWindow& window);
 // Waits until the window has something fresh to take, or is closed, at most `milliseconds`
@@ -29,5 +32,7 @@ std::string windowLostReason();
 bool windowDisplayWentAway();
 // A message box with `text` on the desktop, until the person dismisses it. False when none can be shown.
 bool windowShowMessage(const char* title, const std::string& text);
+// Whether the program's console text ends mid-line, for the lines the window says on standard error.
+void windowNoteConsoleLine(bool midLine);
 // Closes the window and ends its thread (or, when the display went away, leaves it parked).
 void windowClose(HostWindow* window);

@@ -14,7 +14,12 @@ void keyDown(HostWindow& host, WindowScreen& screen, const SDL_KeyboardEvent& ev
         case WindowKeyKind::key: queueKey(host, action.key); break;
         case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
         case WindowKeyKind::saveScreen: saveScreen(host); break;
+        case WindowKeyKind::printScreen: printScreen(host); break;
         case WindowKeyKind::close: closeByPerson(host, screen); break;
+        case WindowKeyKind::toggleIntegerScale:
+            screen.integerScale = !screen.integerScale;
+            screen.dirty = true;
+            break;
         case WindowKeyKind::none: break;
     }
 }
@@ -35,6 +40,7 @@ void handleEvent(HostWindow& host, WindowScreen& screen, const SDL_Event& event)
             for (int i = 0; i < count; ++i) queueKey(host, keys[i]);
             break;
         }
+        case SDL_DROPFILE: queueDrop(host, event.drop.file); break;
         case SDL_MOUSEMOTION: queuePointer(host, screen, event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

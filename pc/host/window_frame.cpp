@@ -66,6 +66,11 @@ bool sameFrame(const Frame& a, const Frame& b) {
            a.pixels == b.pixels;
 }
 
+WindowRect shownRect(const WindowScreen& screen, int areaWidth, int areaHeight) {
+    const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
+    return screen.integerScale ? integerScreenRect(areaWidth, areaHeight, modeWidth) : screenRect(areaWidth, areaHeight);
+}
+
 // The picture at the height of the screen rectangle; the width is left to the renderer.
 void presentFrame(WindowScreen& screen) {
     const Frame& frame = screen.shown;
@@ -73,7 +78,7 @@ void presentFrame(WindowScreen& screen) {
     SDL_RenderClear(screen.renderer);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(screen.renderer, &outputWidth, &outputHeight);
-    const WindowRect rect = screenRect(outputWidth, outputHeight);
+    const WindowRect rect = shownRect(screen, outputWidth, outputHeight);
     if (frame.width > 0 && frame.height > 0 && rect.height > 0) {
         if (SDL_Texture* texture = textureFor(screen, frame.width, rect.height); texture != nullptr) {
             convertRows(frame, rect.height, screen.colours);

@@ -19,6 +19,24 @@ WindowRect screenRect(int areaWidth, int areaHeight) {
     return rect;
 }
 
+namespace {
+
+WindowSize fourByThree(int width) { return WindowSize{width, int((int64_t(width) * 3 + 2) / 4)}; }  // to the nearest row
+
+}  // namespace
+
+WindowRect integerScreenRect(int areaWidth, int areaHeight, int modeWidth) {
+    modeWidth = std::max(modeWidth, 1);
+    int factor = 0;
+    while (fourByThree(modeWidth * (factor + 1)).width <= areaWidth && fourByThree(modeWidth * (factor + 1)).height <= areaHeight)
+        ++factor;
+    if (factor == 0) return screenRect(areaWidth, areaHeight);
+    const WindowSize size = fourByThree(modeWidth * factor);
+    return WindowRect{(areaWidth - size.width) / 2, (areaHeight - size.height) / 2, size.width, size.height};
+}
+
+WindowSize minimumWindowSize(int modeWidth) { return fourByThree(std::max(modeWidth, 1)); }
+
 // The mode pixel that covers the centre of window pixel `offset` along one axis.
 static int axisPixel(int offset, int screenLength, int modeLength) {
     if (screenLength <= 0 || modeLength <= 0) return 0;
@@ -41,10 +59,7 @@ constexpr int frameRoomAcross = 16, frameRoomDown = 48;
 
 WindowSize initialWindowSize(int modeWidth, int desktopWidth, int desktopHeight) {
     modeWidth = std::max(modeWidth, 1);
-    auto sizeAt = [modeWidth](int factor) {
-        const int width = modeWidth * factor;
-        return WindowSize{width, int((int64_t(width) * 3 + 2) / 4)};  // 4:3, rounded to the nearest row
-    };
+    auto sizeAt = [modeWidth](int factor) { return fourByThree(modeWidth * factor); };
     int factor = 1;
     while (sizeAt(factor + 1).width + frameRoomAcross <= desktopWidth &&
            sizeAt(factor + 1).height + frameRoomDown <= desktopHeight)

@@ -16,6 +16,12 @@ struct WindowSize {
 
 // The largest 4:3 rectangle centred in an area of the window (or of its drawable pixels).
 WindowRect screenRect(int areaWidth, int areaHeight);
+// With integer scaling: the picture at a whole multiple of its size at one window pixel a mode
+// pixel across (modeWidth x 3/4 of it), the largest that fits, centred; when not even that fits,
+// the largest 4:3 rectangle as without it.
+WindowRect integerScreenRect(int areaWidth, int areaHeight, int modeWidth);
+// The smallest window that shows every mode pixel: the mode's width across, 4:3.
+WindowSize minimumWindowSize(int modeWidth);
 // The mode pixel under a window point, clamped to the screen when the point lies outside it.
 ModePixel modePixelAt(int windowX, int windowY, WindowRect screen, int modeWidth, int modeHeight);
 // The mode row shown on a row of the screen rectangle: the one under the row's centre, the same

@@ -1,6 +1,6 @@
 #include "pc/host/window_input_queue.h"
 
-#include "pc/host/window_geometry.h"
+#include "pc/host/window_frame.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ void queuePointer(HostWindow& host, WindowScreen& screen, int windowX, int windo
     SDL_GetWindowSize(screen.window, &windowWidth, &windowHeight);
     const int modeWidth = screen.shown.width > 0 ? screen.shown.width : 640;
     const int modeHeight = screen.shown.height > 0 ? screen.shown.height : 480;
-    const ModePixel pixel = modePixelAt(windowX, windowY, screenRect(windowWidth, windowHeight), modeWidth, modeHeight);
+    const ModePixel pixel = modePixelAt(windowX, windowY, shownRect(screen, windowWidth, windowHeight), modeWidth,
+                                         modeHeight);
     {
         std::lock_guard guard(host.lock);
         gatherPointer(host.pending, int16_t(pixel.x), int16_t(pixel.y));
@@ -45,6 +46,17 @@ void queueButton(HostWindow& host, uint8_t sdlButton, bool down) {
         std::lock_guard guard(host.lock);
         gatherButton(host.pending, bit, down);
     }
+    inputQueued(host);
+}
+
+// SDL hands the dropped file's name over to be freed here.
+void queueDrop(HostWindow& host, char* path) {
+    if (path == nullptr) return;
+    {
+        std::lock_guard guard(host.lock);
+        gatherDrop(host.pending, path);
+    }
+    SDL_free(path);
     inputQueued(host);
 }
 

@@ -95,7 +95,11 @@ WindowKeyAction actionForKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, uin
     if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
         return WindowKeyAction{repeat ? WindowKeyKind::none : WindowKeyKind::toggleFullScreen};
     if (alt && scancode == SDL_SCANCODE_F4) return WindowKeyAction{repeat ? WindowKeyKind::none : WindowKeyKind::close};
+    if (alt && scancode == SDL_SCANCODE_F11)
+        return WindowKeyAction{repeat ? WindowKeyKind::none : WindowKeyKind::toggleIntegerScale};
     // Desktops take PrtSc for their own screenshots; F12, which no PC program here reads, stays ours.
+    if (scancode == SDL_SCANCODE_F12 && (modifiers & KMOD_SHIFT) != 0)
+        return WindowKeyAction{repeat ? WindowKeyKind::none : WindowKeyKind::printScreen};
     if (scancode == SDL_SCANCODE_PRINTSCREEN || scancode == SDL_SCANCODE_F12)
         return WindowKeyAction{repeat ? WindowKeyKind::none : WindowKeyKind::saveScreen};
 

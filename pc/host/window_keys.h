@@ -12,7 +12,9 @@ enum class WindowKeyKind : uint8_t {
     key,               // put `key` in the keyboard buffer
     toggleFullScreen,  // Alt+Enter
     saveScreen,        // F12 or PrtSc
+    printScreen,       // Shift+F12: the screen printed into a PDF beside the saved screens
     close,             // Alt+F4, for desktops whose window manager leaves it to the program
+    toggleIntegerScale,  // Alt+F11: whole multiples of the picture's size, or the largest that fits
 };
 
 struct WindowKeyAction {

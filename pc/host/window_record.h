@@ -17,7 +17,8 @@
 
 using WindowClock = std::chrono::steady_clock;
 
-enum class OpenState : uint8_t { starting, running, failed };
+// The window's start, step by step (each with its own deadline: window.cpp).
+enum class OpenState : uint8_t { starting, reaching, startingVideo, running, failed };
 
 // One look at display memory: the mode and its pixels.
 struct Frame {
@@ -42,12 +43,15 @@ struct WindowScreen {
     WindowClock::time_point presentedAt{};  // the last present, which paces the next
     int connection = -1;         // the X server's socket, waited on with the wake below; -1: SDL waits
     bool maximizedBeforeFullScreen = false;
+    bool integerScale = false;   // whole multiples of the picture's size (PC_SCALE=integer, Alt+F11)
 };
 
 struct HostWindow {
     DisplayMemory display;  // the program's mapping, read but never written here
-    std::string title;
+    std::string title;       // the program's name, for its screen files
+    std::string shownTitle;  // the window's title
     int modeWidth = 640;    // of the mode the program is about to show: the first window size is made for it
+    bool integerScale = false;  // the picture at whole multiples of its size from the start
     std::thread thread;
     std::mutex lock;
     std::condition_variable opened;

@@ -89,7 +89,7 @@ bool openScreen(HostWindow& host, WindowScreen& screen, std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0 && SDL_GetDesktopDisplayMode(0, &desktopMode) == 0)
         desktop = SDL_Rect{0, 0, desktopMode.w, desktopMode.h};
     const WindowSize size = initialWindowSize(host.modeWidth, desktop.w, desktop.h);
-    screen.window = SDL_CreateWindow(host.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+    screen.window = SDL_CreateWindow(host.shownTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                      size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (screen.window != nullptr) {
         screen.renderer = createRenderer(screen.window);
@@ -100,7 +100,11 @@ bool openScreen(HostWindow& host, WindowScreen& screen, std::string& error) {
         if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
         return false;
     }
-    SDL_SetWindowMinimumSize(screen.window, 160, 120);
+    // Never smaller than the mode: below one window pixel a mode pixel, rows and columns would be
+    // left out, and the bar's labels garbled.
+    const WindowSize smallest = minimumWindowSize(host.modeWidth);
+    SDL_SetWindowMinimumSize(screen.window, smallest.width, smallest.height);
+    screen.integerScale = host.integerScale;
     SDL_StartTextInput();
     screen.connection = serverConnection(screen.window);
     return true;

@@ -31,7 +31,7 @@ bool parkForGood(Loss why) {
     {
         std::lock_guard guard(host->lock);
         host->lost = true;
-        if (host->state == OpenState::starting) host->state = OpenState::failed;
+        if (host->state != OpenState::running) host->state = OpenState::failed;
         host->opened.notify_all();
         host->inputArrived.notify_all();
     }

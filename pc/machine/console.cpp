@@ -67,6 +67,7 @@ bool takeWindowInput(Pc& pc) {
         if (pc.console.midLine) consoleWrite(pc, "\n");
         pcExit(pc, 1);
     }
+    if (!input.dropped.empty() && pc.kind == ProgramKind::viewer) pcRunAgainOn(pc, input.dropped);
     for (int i = 0; i < input.keyCount; ++i) keyboardPut(pc.keyboard, input.keys[i]);  // a full buffer drops it
     if (pc.mouse.installed) {
         if (input.moved) mouseMoveTo(pc.mouse, input.x, input.y);
@@ -108,6 +109,7 @@ void endIfStopped(Pc& pc, const std::string& stop) {
 
 void consoleWrite(Pc& pc, std::string_view text) {
     if (!text.empty()) pc.console.midLine = text.back() != '\n';
+    if (!text.empty()) hostNoteConsoleLine(pc.host, pc.console.midLine);
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
 }

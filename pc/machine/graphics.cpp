@@ -57,7 +57,8 @@ const Canvas noCanvas;
 
 void canvasesStale() { canvases.valid = false; }
 
-void makeCanvases(uint8_t mode) {
+// Rare: only after a mode or viewport change; kept out of the drawing calls' own code.
+__attribute__((noinline, cold)) void makeCanvases(uint8_t mode) {
     canvases.screen = displayCanvas(context.pc->display);
     canvases.viewport = canvases.screen;
     canvases.viewport.clip = clipIntersect(canvases.screen.clip, context.viewport);
@@ -240,7 +241,8 @@ void clearviewport() {
 
 void setcolor(int colour) {
     if (!context.pc) return;
-    traceCall(trace(), "setcolor", {colour});
+    if (traceOn(trace())) [[unlikely]]  // the argument list is made only when it is written
+        traceWriteCall(trace(), "setcolor", {colour});
     if (colour < 0 || colour > 15) {
         context.result = grError;
         return;
@@ -294,12 +296,18 @@ void rectangle(int left, int top, int right, int bottom) {
     touched();
 }
 
+// The most frequent call of all: its canvas is found inline, and a solid thin line goes
+// straight to the raster's solid line.
 void line(int x1, int y1, int x2, int y2) {
     if (!context.pc) return;
-    traceCall(trace(), "line", {x1, y1, x2, y2});
-    const Canvas& canvas = drawingCanvas();
+    if (traceOn(trace())) [[unlikely]]
+        traceWriteCall(trace(), "line", {x1, y1, x2, y2});
+    const Canvas& canvas = canvasWithin(context.clip);
     if (!canvas.pixels) return;
-    drawViewportLine(canvas, x1, y1, x2, y2);
+    if (context.thickness == 1 && context.linePattern == linePatterns[0])
+        rasterSolidLine(canvas, absoluteX(x1), absoluteY(y1), absoluteX(x2), absoluteY(y2), context.colour);
+    else
+        drawViewportLine(canvas, x1, y1, x2, y2);
     touched();
 }
 

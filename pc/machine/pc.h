@@ -1,6 +1,7 @@
 #pragma once
 // The emulated PC: one record per device, created at start and ended at exit.
 #include <cstdint>
+#include <string>
 
 #include "pc/core/display_memory.h"
 #include "pc/core/keyboard.h"
@@ -52,6 +53,9 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind);
 // Ends the run with the status: the terminal given back, the trace completed, the window
 // closed and display memory let go.
 [[noreturn]] void pcExit(Pc& pc, int status);
+// Ends the run as pcExit does and starts the program afresh on the file, as `PROGRAM FILE` would
+// (a file dropped on the viewer's window); the same environment, so the same settings.
+[[noreturn]] void pcRunAgainOn(Pc& pc, const std::string& file);
 // Writes a line "PROGRAM: message" on standard error and ends with the status.
 [[noreturn]] void pcFail(Pc& pc, int status, const char* message);
 

@@ -1,7 +1,12 @@
 // The viewer on a desktop: the menu entry, the thumbnailer, and the Debian package that
 // carries them with the programs, the manual pages and the icon.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -86,6 +91,44 @@ TEST(Thumbnailer, DrawsAModelOrAMeshAtTheSizeAskedAndRefusesABadFile) {
     EXPECT_EQ(runProgram(thumbnailer, {"cube.obj"}, dir, {}).status, 2);
 }
 
+// A file manager ends a thumbnailer that takes too long: its viewer ends with it, and its
+// temporary folder goes (at once on SIGTERM; at the next run after SIGKILL, which nothing catches).
+TEST(Thumbnailer, AnEndedThumbnailerLeavesNoViewerAndNoFolderAndSaysWhatEndedItsViewer) {
+    std::string dir = makeTempDir("thumbnailer-ended");
+    std::filesystem::create_directory(dir + "/tmp");
+    ASSERT_EQ(mkfifo((dir + "/slow.obj").c_str(), 0600), 0);  // no writer: the viewer waits to open it
+    const std::vector<std::pair<std::string, std::string>> env = {{"TMPDIR", dir + "/tmp"}};
+    auto folders = [&] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/tmp")) n += entry.is_directory();
+        return n;
+    };
+    for (int signalNumber : {SIGTERM, SIGKILL}) {
+        pid_t run = startProgram({thumbnailer, "slow.obj", "slow.png"}, dir, env, "ended");
+        pid_t viewer = firstChild(run, std::chrono::seconds(10));
+        ASSERT_GT(viewer, 0);
+        EXPECT_EQ(getpgid(viewer), viewer);
+        EXPECT_EQ(folders(), 1u);
+        kill(run, signalNumber);
+        EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 128 + signalNumber);
+        EXPECT_TRUE(processEnds(viewer, std::chrono::seconds(5))) << strsignal(signalNumber);
+        EXPECT_EQ(folders(), signalNumber == SIGKILL ? 1u : 0u) << strsignal(signalNumber);
+    }
+    writeFile(dir + "/cube.obj", cubeObjText);
+    EXPECT_EQ(runProgram(thumbnailer, {"cube.obj", "cube.png"}, dir, env).status, 0);
+    EXPECT_EQ(folders(), 0u);  // the folder of the run ended by SIGKILL went too
+
+    pid_t run = startProgram({thumbnailer, "slow.obj", "slow.png"}, dir, env, "viewer-ended");
+    pid_t viewer = firstChild(run, std::chrono::seconds(10));
+    ASSERT_GT(viewer, 0);
+    kill(viewer, SIGKILL);
+    EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 1);
+    EXPECT_EQ(readFile(dir + "/viewer-ended-stderr.txt"),
+              "morvex-thumbnail: morvex cannot show slow.obj: it was ended by signal 9 (Killed)\n");
+    EXPECT_EQ(folders(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/slow.png"));
+}
+
 TEST(DebianPackage, HoldsTheProgramsPagesDesktopEntryThumbnailerAndIcon) {
     if (!commandExists("cpack") || !commandExists("dpkg-deb") || !commandExists("dpkg-shlibdeps"))
         GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps missing";
@@ -108,7 +151,7 @@ TEST(DebianPackage, HoldsTheProgramsPagesDesktopEntryThumbnailerAndIcon) {
     for (const char* program : {"morvex", "volmark", "morvex-import", "pc-display", "escp-render", "morvex-thumbnail"})
         EXPECT_TRUE(std::filesystem::is_regular_file(usr + "/bin/" + program)) << program;
     for (const char* page : {"morvex", "volmark", "morvex-import", "pc-display", "escp-render", "morvex-thumbnail"})
-        EXPECT_TRUE(std::filesystem::is_regular_file(usr + "/share/man/man1/" + page + ".1")) << page;
+        EXPECT_TRUE(std::filesystem::is_regular_file(usr + "/share/man/man1/" + page + ".1.gz")) << page;
     for (const char* file : {"/share/applications/morvex.desktop", "/share/thumbnailers/morvex.thumbnailer",
                              "/share/mime/packages/morvex.xml", "/share/icons/hicolor/scalable/apps/morvex.svg",
                              "/share/icons/hicolor/256x256/apps/morvex.png",
@@ -120,7 +163,14 @@ TEST(DebianPackage, HoldsTheProgramsPagesDesktopEntryThumbnailerAndIcon) {
     EXPECT_EQ(icon.width, 48);
     EXPECT_EQ(icon.height, 48);
     // The pages name the data folder of the prefix the package installs under.
-    std::string page = readFile(usr + "/share/man/man1/morvex.1");
+    // Compressed, as Debian's policy has them; the copyright file gives the project's MIT licence.
+    RunResult unpacked = runProgram("/usr/bin/env", {"gzip", "-dc", usr + "/share/man/man1/morvex.1.gz"}, dir, {});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    const std::string copyright = readFile(usr + "/share/doc/morvex/copyright");
+    EXPECT_NE(copyright.find("License: MIT"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("LICENSE"), std::string::npos);
+    EXPECT_NE(readFile(std::string(SOURCE_DIR) + "/LICENSE").find("MIT License"), std::string::npos);
+    std::string page = unpacked.out;
     EXPECT_NE(page.find("/usr/share/morvex/examples/"), std::string::npos);
     EXPECT_EQ(page.find("/usr/local"), std::string::npos);
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/core/video_bios.h"
 #include "printer/command_text.h"
-#include "printer/volmark.h"
 
 int fuzzCommandText(const uint8_t* data, size_t size) {
     std::vector<std::string> arguments{"volmark"};
@@ -25,7 +25,7 @@ int fuzzCommandText(const uint8_t* data, size_t size) {
     std::string text = commandText(static_cast<int>(argv.size()), argv.data());
     if (!text.empty() && text[0] == ' ') __builtin_trap();  // leading blanks are gone
     int16_t mode = modeNumber(text);
-    displayModeFor(mode);
+    printerDisplayMode(mode);
     readRoundedNumber(text);
     readRoundedNumber(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;

@@ -11,7 +11,7 @@
 
 #include "tests/reference/dos_text.h"
 #include "tests/reference/reference_searches.h"
-#include "viewer/shell/model_loader.h"
+#include "viewer/model/model_text.h"
 #include "viewer/view/face_search.h"
 #include "viewer/view/frame_drawing.h"
 #include "viewer/view/projection.h"

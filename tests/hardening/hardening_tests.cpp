@@ -14,6 +14,7 @@
 
 #define FUZZ_REPLAY
 #include "tests/fuzz/display_fuzz.cpp"
+#include "tests/fuzz/import_fuzz.cpp"
 #include "tests/fuzz/model_fuzz.cpp"
 #include "tests/fuzz/png_fuzz.cpp"
 #include "tests/fuzz/script_fuzz.cpp"
@@ -46,7 +47,7 @@ TEST(FuzzRegressions, KeptInputsRunCleanThroughTheirTargets) {
     };
     const Target targets[] = {
         {"model_fuzz", fuzzModel},       {"script_fuzz", fuzzScript}, {"display_fuzz", fuzzDisplay},
-        {"png_fuzz", fuzzPng},           {"settings_fuzz", fuzzSettings},
+        {"png_fuzz", fuzzPng},           {"settings_fuzz", fuzzSettings}, {"import_fuzz", fuzzImport},
     };
     for (const Target& target : targets) {
         for (const std::string& path : keptInputs(target.name)) {

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "tests/test_support.h"
 #include "importer/mesh_import.h"
+#include "tests/reference/reference_wire_model.h"
 
 namespace {
 
@@ -69,6 +71,48 @@ TEST(WireModel, FittingGrowsTheGridUntilTheLimitsHold) {
     EXPECT_LE(model.nodes.size(), wireNodeLimit);
     EXPECT_LE(model.members.size(), wireMemberLimit);
     EXPECT_GT(model.members.size(), 100u);
+}
+
+// The builder against the plain one: the same nodes in the same order, the same members, and
+// the counts alone the same; on edges that repeat, reverse, fall on one point after snapping,
+// and on points that most edges leave unused.
+TEST(WireModel, BuilderMatchesThePlainMapAndSetOne) {
+    struct Case {
+        const char* name;
+        int points, edges;
+        double spread;  // coordinates from 0 up to this; small ones make many points snap together
+        int grid;
+    };
+    const Case cases[] = {{"dense, coarse", 300, 2000, 3, 1},    {"dense, fine", 2000, 6000, 1e6, 1},
+                          {"sparse", 20000, 500, 50, 1},        {"on a grid", 3000, 9000, 100, 7},
+                          {"one point", 10, 40, 0, 1},          {"tiny", 500, 1500, 1e-9, 1}};
+    for (const Case& c : cases) {
+        std::mt19937 random(29);
+        std::uniform_real_distribution<double> coordinate(0, c.spread);
+        std::uniform_int_distribution<size_t> point(0, size_t(c.points) - 1);
+        MeshEdges mesh;
+        for (int i = 0; i < c.points; ++i) mesh.points.push_back({coordinate(random), coordinate(random), coordinate(random)});
+        for (int i = 0; i < c.edges; ++i) {
+            size_t a = point(random), b = i % 5 == 0 ? a : point(random);
+            mesh.edges.push_back({a, b});
+            if (i % 7 == 0) mesh.edges.push_back({b, a});
+        }
+        WireModel fast = buildWireModel(mesh, c.grid), plain = buildWireModelDirect(mesh, c.grid);
+        ASSERT_EQ(fast.nodes.size(), plain.nodes.size()) << c.name;
+        ASSERT_EQ(fast.members.size(), plain.members.size()) << c.name;
+        for (size_t i = 0; i < fast.nodes.size(); ++i) {
+            const WireNode &f = fast.nodes[i], &p = plain.nodes[i];
+            ASSERT_TRUE(f.x == p.x && f.y == p.y && f.z == p.z) << c.name << " node " << i;
+        }
+        for (size_t i = 0; i < fast.members.size(); ++i)
+            ASSERT_TRUE(fast.members[i].start == plain.members[i].start && fast.members[i].end == plain.members[i].end)
+                << c.name << " member " << i;
+        if (c.grid == 1) {
+            WireCounts counts = countWireModel(mesh.points, mesh.edges);
+            EXPECT_EQ(counts.nodes, plain.nodes.size()) << c.name;
+            EXPECT_EQ(counts.members, plain.members.size()) << c.name;
+        }
+    }
 }
 
 TEST(WireModel, FileHasCountsTwoTextLinesAndRealFields) {
@@ -145,11 +189,15 @@ TEST(MorvexImport, NeverOverwritesTheDefaultModelAndRefusesOversizedMeshes) {
                     std::to_string(a + 30) + "\n";
         }
     writeFile(dir + "/grid.obj", grid);
-    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx"}, dir, {});
+    // a flat grid is drawn by its outline, unless its inner edges are kept
+    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--keep-flat"}, dir, {});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("900 nodes and 1740 members"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/grid.xxx"));
-    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--fit"}, dir, {});
+    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx"}, dir, {});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "grid.xxx: 4 nodes, 4 members\n");
+    run = runProgram(importer, {"grid.obj", "-o", "grid.xxx", "--fit", "--keep-flat"}, dir, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("simplified 1682 triangles"), std::string::npos) << run.err;
 }

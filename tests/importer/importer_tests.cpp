@@ -1,8 +1,12 @@
 // The mesh importer as a library and as morvex-import: bounded reading of hostile meshes,
 // clear errors, and the fit by simplification.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +58,7 @@ std::string binaryStl(const std::vector<std::array<float, 9>>& triangles, uint32
 // The node and member numbers of a model file (nodes from 1).
 struct ParsedModel {
     size_t nodes = 0;
+    std::vector<std::array<int, 3>> points;  // node k at k - 1
     std::vector<std::pair<int, int>> members;
 };
 
@@ -64,7 +69,12 @@ ParsedModel parseModelFile(const std::string& text) {
     char comma;
     in >> model.nodes >> comma >> members;
     std::string line;
-    for (size_t i = 0; i < 3 + model.nodes; ++i) std::getline(in, line);
+    for (size_t i = 0; i < 3; ++i) std::getline(in, line);
+    for (size_t i = 0; i < model.nodes && std::getline(in, line); ++i) {
+        std::array<int, 3> p{};
+        std::sscanf(line.c_str(), "%d, %d, %d", &p[0], &p[1], &p[2]);
+        model.points.push_back(p);
+    }
     for (size_t i = 0; i < members && std::getline(in, line); ++i) {
         int a = 0, b = 0;
         std::sscanf(line.c_str(), "%d, %d", &a, &b);
@@ -82,6 +92,12 @@ size_t memberTriangles(const ParsedModel& model) {
         for (int c : next[a])
             if (c > a && c > b && next[b].count(c)) ++count;
     return count;
+}
+
+// The deviation that a fit's line on standard error reports, in per cent.
+double reportedError(const std::string& err) {
+    size_t at = err.find("(error ");
+    return at == std::string::npos ? -1 : std::atof(err.c_str() + at + 7);
 }
 
 }  // namespace
@@ -105,10 +121,37 @@ TEST(ImporterBounds, HostileHeadersAndHugeMeshesEndWithTheirMessageInBoundedMemo
         for (int i = 0; i < 10'000'000; ++i) faces += line;
         writeFile(dir + "/ten-million.obj", faces);
     }
+    const std::string plyTriangleHead = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                        "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                        "end_header\n0 0 0\n1 0 0\n0 1 0\n";
+    writeFile(dir + "/list.ply", plyTriangleHead + "100000000 0 1 2\n");  // 188 bytes took 2.5 GB
+    {
+        std::string binary = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                             "property float y\nproperty float z\nelement face 1\n"
+                             "property list int int vertex_indices\nend_header\n";
+        const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        const int32_t face[4] = {100'000'000, 0, 1, 2};
+        binary.append(reinterpret_cast<const char*>(corners), sizeof corners);
+        binary.append(reinterpret_cast<const char*>(face), sizeof face);
+        writeFile(dir + "/list-binary.ply", binary);
+    }
+    writeFile(dir + "/countless.off", "2000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");  // no OFF keyword
+    {
+        std::string groups = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", materials = groups;
+        for (int i = 0; i <= 100'000; ++i) groups += "g part" + std::to_string(i) + "\n";
+        for (int i = 0; i <= 10'000; ++i) materials += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+        writeFile(dir + "/groups.obj", groups);
+        writeFile(dir + "/materials.obj", materials);
+    }
     struct Case {
         const char* mesh;
         const char* message;
     } cases[] = {
+        {"list.ply", "list.ply: a list in its face record 1 claims 100000000 values, more than the 7 bytes after it can hold"},
+        {"list-binary.ply", "list-binary.ply: a list in its face record 1 claims 100000000 values, more than the 12 bytes"},
+        {"countless.off", "countless.off holds 2000000 vertices;"},
+        {"groups.obj", "groups.obj holds more than 100000 groups; the importer reads at most 100000"},
+        {"materials.obj", "materials.obj holds more than 10000 material changes; the importer reads at most 10000"},
         {"claims.ply", "claims.ply holds 2000000000 vertices; the importer reads at most 1000000 vertices"},
         {"small-claims.ply", "small-claims.ply: its header claims 90000 vertices, more than its"},
         {"claims.off", "claims.off holds 353535235358 vertices;"},
@@ -129,10 +172,11 @@ TEST(ImporterBounds, HostileHeadersAndHugeMeshesEndWithTheirMessageInBoundedMemo
     std::filesystem::remove(dir + "/ten-million.obj");
 }
 
-// The address sanitizer ends the program itself when an allocation fails, so only a plain build sees std::bad_alloc.
+// The address sanitizer's limit of resident memory is a thread of its own, which the reading
+// child does not have, so only a plain build limits the child by the address space it was given.
 TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reports a failed allocation instead of throwing";
+    GTEST_SKIP() << "under the address sanitizer the reading child counts its allocations against its own limit";
 #else
     std::string dir = makeTempDir("importer-memory");
     std::string grid;
@@ -154,11 +198,121 @@ TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
     RunResult run = runProgram(importer, {"grid.obj", "-o", "out.xxx", "--fit"}, dir, {});
     setrlimit(RLIMIT_AS, &saved);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "morvex-import: the mesh reader needed more than 120 MB for grid.obj\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     std::filesystem::remove(dir + "/grid.obj");
 #endif
+}
+
+TEST(ImporterBox, TinyFilesThatCrashedOrHungTheReaderAreRefusedByTheirHeader) {
+    std::string dir = makeTempDir("importer-tiny");
+    const std::string triangle = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                                 "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    writeFile(dir + "/cut-format.ply", std::string("ply\nformat binary_\0\0\0", 21));  // a crash in Assimp
+    writeFile(dir + "/no-end.ply", "ply\nformat ascii 1.0\n");                        // Assimp looped for ever
+    writeFile(dir + "/end-in-comment.ply", "ply\nformat ascii 1.0\ncomment end_header\n");
+    writeFile(dir + "/bad-format.ply", "ply\nformat binary_ 1.0\n" + triangle);
+    writeFile(dir + "/no-format.ply", "ply\n" + triangle);
+    writeFile(dir + "/bad-type.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty quad x\nend_header\n");
+    writeFile(dir + "/twice.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nelement vertex 1\n"
+                                  "property float x\nend_header\n0\n0\n");  // Assimp wrote past its buffers
+    writeFile(dir + "/short.ply", "ply\nformat ascii 1.0\n" + triangle + "0 0 0\n1 0 0\n0 1 0\n3 0 1\n");
+    struct Case {
+        const char* mesh;
+        const char* message;
+    } cases[] = {
+        {"cut-format.ply", "cut-format.ply: its PLY header has no end_header line"},
+        {"no-end.ply", "no-end.ply: its PLY header has no end_header line"},
+        {"end-in-comment.ply", "end-in-comment.ply: its PLY header has no end_header line"},
+        {"bad-format.ply", "bad-format.ply: line 2 of its PLY header is not a known format"},
+        {"no-format.ply", "no-format.ply: its PLY header names no format (ascii, binary_little_endian or binary_big_endian)"},
+        {"bad-type.ply", "bad-type.ply: line 4 of its PLY header is not a property of known types"},
+        {"twice.ply", "twice.ply: its PLY header names the element vertex twice"},
+        {"short.ply", "short.ply ends within its 1 face records"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = runBounded({c.mesh, "-o", "out.xxx"}, dir);
+        EXPECT_EQ(run.status, 1) << c.mesh;
+        EXPECT_EQ(run.err, "morvex-import: " + std::string(c.message) + "\n");
+    }
+    // What the checks must still let through: a PLY as text and in binary, an OFF without its keyword.
+    writeFile(dir + "/triangle.ply", "ply\r\nformat ascii 1.0\r\n" + triangle + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    std::string binary = "ply\nformat binary_big_endian 1.0\n" + triangle;
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int shift : {24, 16, 8, 0}) binary += static_cast<char>(bits >> shift);
+    }
+    binary += std::string("\3\0\0\0\0\0\0\0\1\0\0\0\2", 13);
+    writeFile(dir + "/triangle-binary.ply", binary);
+    writeFile(dir + "/countless.off", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    for (const char* mesh : {"triangle.ply", "triangle-binary.ply", "countless.off"}) {
+        RunResult run = runBounded({mesh, "-o", "out.xxx"}, dir);
+        EXPECT_EQ(run.status, 0) << mesh << ": " << run.err;
+        EXPECT_EQ(run.out, "out.xxx: 3 nodes, 3 members\n") << mesh;
+    }
+}
+
+// A reader that loops, crashes or takes all memory ends its child, never the importer: one line, status 1.
+TEST(ImporterBox, AReaderThatHangsCrashesOrTakesAllMemoryEndsWithOneLine) {
+    std::string dir = makeTempDir("importer-box");
+    writeFile(dir + "/hang.smd", "mat\nnodes\n");                        // Assimp's SMD reader loops
+    writeFile(dir + "/bomb.x", "xof 0302txt 0032\nMesh m {\n-1;");     // 29 bytes ask for 48 GB
+    RunResult hang = runProgram("/bin/sh", {"-c", "ulimit -t 2; exec \"$0\" \"$@\"", importer, "hang.smd", "-o", "out.xxx"},
+                                dir, {});
+    EXPECT_EQ(hang.status, 1);
+    EXPECT_EQ(hang.err, "morvex-import: the mesh reader took more than 2 s on hang.smd\n");
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "2048";  // the box's own: the sanitizer's limit of resident memory stays with the parent
+#else
+    const std::string limit = std::to_string(memoryLimitMb);
+#endif
+    RunResult bomb = runBounded({"bomb.x", "-o", "out.xxx"}, dir);
+    EXPECT_EQ(bomb.status, 1);
+    EXPECT_EQ(bomb.err, "morvex-import: the mesh reader needed more than " + limit + " MB for bomb.x\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.xxx"));
+
+    // The reader is a child in a process group of its own; a crash of it is said as such.
+    pid_t run = startProgram({importer, "hang.smd", "-o", "out.xxx"}, dir, {}, "crash");
+    pid_t reader = firstChild(run, std::chrono::seconds(10));
+    ASSERT_GT(reader, 0);
+    EXPECT_EQ(getpgid(reader), reader);
+    kill(reader, SIGSEGV);
+    EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 1);
+    EXPECT_EQ(readFile(dir + "/crash-stderr.txt"), "morvex-import: the mesh reader crashed on hang.smd (Segmentation fault)\n");
+
+    // It ends with the importer, however that ends.
+    run = startProgram({importer, "hang.smd", "-o", "out.xxx"}, dir, {}, "killed");
+    reader = firstChild(run, std::chrono::seconds(10));
+    ASSERT_GT(reader, 0);
+    kill(run, SIGKILL);
+    EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 128 + SIGKILL);
+    EXPECT_TRUE(processEnds(reader, std::chrono::seconds(5)));
+}
+
+// An OBJ's material libraries may name anything: only regular files are opened, so a FIFO
+// without a writer or a device cannot hold the reader up.
+TEST(ImporterBox, MaterialLibrariesThatAreNotRegularFilesAreLeftOut) {
+    std::string dir = makeTempDir("importer-fifo");
+    ASSERT_EQ(mkfifo((dir + "/fifo.mtl").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.mtl");
+    writeFile(dir + "/tri.obj", "mtllib fifo.mtl\nmtllib zero.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    RunResult run = runProgram("/usr/bin/timeout", {"20", importer, "tri.obj", "-o", "out.xxx"}, dir, {});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "out.xxx: 3 nodes, 3 members\n");
+}
+
+TEST(ImporterMessages, NamesItEchoesAreEscaped) {
+    std::string dir = makeTempDir("importer-names");
+    writeFile(dir + "/cube.obj", cubeObjText);
+    RunResult named = runProgram(importer, {"cube.obj", "-o", "a\x1b[2Jb.xxx"}, dir, {});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out.rfind("a\\x1B[2Jb.xxx: ", 0), 0u) << named.out;
+    RunResult option = runProgram(importer, {"--\x1b]0;x\x07", "cube.obj"}, dir, {});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, "morvex-import: unknown option --\\x1B]0;x\\x07 (see --help)\n");
+    RunResult viewer = runProgram(MORVEX_BIN, {"--\x1b[2J"}, dir, {});
+    EXPECT_EQ(viewer.err, "morvex: unknown option --\\x1B[2J (see --help)\n");
 }
 
 TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreErrors) {
@@ -170,6 +324,29 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
               "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n-inf 0 0\n0 1 0\n3 0 1 2\n");
     writeFile(dir + "/nan.stl", binaryStl({{0, 0, 0, 1, 0, 0, 0, NAN, 0}}, 1));
     writeFile(dir + "/points.obj", "v 0 0 0\nv 1 0 0\np 1 2\n");
+    writeFile(dir + "/vertices.obj", "v 0 0 0\nv 1 0 0\n");
+    writeFile(dir + "/points.off", "OFF\n2 0 0\n0 0 0\n1 0 0\n");
+    // a scanner's cloud: binary doubles with normals; and a triangle whose double is finite
+    // but beyond what the reader's single precision holds
+    auto binaryPly = [](const std::vector<std::array<double, 3>>& points, bool face) {
+        std::string text = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(points.size()) +
+                           "\nproperty double x\nproperty double y\nproperty double z\nproperty double nx\n"
+                           "property double ny\nproperty double nz\n";
+        if (face) text += "element face 1\nproperty list uchar int vertex_indices\n";
+        text += "end_header\n";
+        for (const auto& p : points) {
+            const double values[6] = {p[0], p[1], p[2], 0, 0, 1};
+            text.append(reinterpret_cast<const char*>(values), sizeof values);
+        }
+        if (face) {
+            const int32_t corners[3] = {0, 1, 2};
+            text += '\3';
+            text.append(reinterpret_cast<const char*>(corners), sizeof corners);
+        }
+        return text;
+    };
+    writeFile(dir + "/cloud.ply", binaryPly({{0.5, -1.25, 3}, {1e-300, 2, 1e300}, {7, 8, 9}}, false));
+    writeFile(dir + "/beyond.ply", binaryPly({{0, 0, 0}, {1e39, 0, 0}, {0, 1, 0}}, true));
     writeFile(dir + "/one-point.obj", "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n");
     struct Case {
         const char* mesh;
@@ -178,8 +355,14 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
         {"nan.obj", "nan.obj line 4: the coordinate nan is not a finite number"},
         {"huge.obj", "huge.obj line 2: the coordinate 1e999 is not a finite number"},
         {"inf.ply", "inf.ply line 11: the coordinate -inf is not a finite number"},
-        {"nan.stl", "nan.stl: vertex 3 has a coordinate that is not a finite number"},
-        {"points.obj", "points.obj holds only points, no faces or lines to draw"},
+        {"nan.stl", "nan.stl: vertex 3 has a coordinate that is infinite, not a number, or beyond 3.4e38 (the "
+                    "largest the reader keeps)"},
+        {"beyond.ply", "beyond.ply: vertex 2 has a coordinate that is infinite, not a number, or beyond 3.4e38 (the "
+                       "largest the reader keeps)"},
+        {"points.obj", "points.obj holds only points (a point cloud), no faces or lines to draw"},
+        {"vertices.obj", "vertices.obj holds only points (a point cloud), no faces or lines to draw"},
+        {"points.off", "points.off holds only points (a point cloud), no faces or lines to draw"},
+        {"cloud.ply", "cloud.ply holds only points (a point cloud), no faces or lines to draw"},
         {"one-point.obj", "one-point.obj: every edge has zero length; there is nothing to draw"},
     };
     for (const Case& c : cases) {
@@ -189,7 +372,8 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
         EXPECT_FALSE(std::filesystem::exists(dir + "/out.xxx")) << c.mesh;
     }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--fast"}, {"a.obj", "b.obj"}, {"nan.obj", "-o"}}) {
+             {}, {"--fast"}, {"a.obj", "b.obj"}, {"nan.obj", "-o"}, {"nan.obj", "--up", "x"}, {"nan.obj", "--up"},
+             {"nan.obj", "--edges", "some"}, {"nan.obj", "--edges=features=0"}, {"nan.obj", "--edges=features=9x"}}) {
         RunResult run = runProgram(importer, args, dir, {});
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]) << ": " << run.err;
         EXPECT_EQ(run.err.rfind("morvex-import: ", 0), 0u) << run.err;
@@ -232,8 +416,13 @@ CameraObject $camera1 { Param (attrib = "fov") {float {0.85}} }
 TEST(ImporterFit, ASphereKeepsItsTrianglesAndUsesMostOfALimit) {
     std::string dir = makeTempDir("importer-fit");
     writeFile(dir + "/sphere.stl", sphereStl(48, 96));
-    RunResult run = runProgram(importer, {"sphere.stl", "-o", "sphere.xxx", "--fit"}, dir, {});
+    // the sphere's rings are of planar quads: leaving out their diagonals buys a finer fit
+    RunResult flatLeftOut = runProgram(importer, {"sphere.stl", "-o", "drawn.xxx", "--fit"}, dir, {});
+    ASSERT_EQ(flatLeftOut.status, 0) << flatLeftOut.err;
+    RunResult run = runProgram(importer, {"sphere.stl", "-o", "sphere.xxx", "--fit", "--keep-flat"}, dir, {});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(reportedError(flatLeftOut.err), 0) << flatLeftOut.err;
+    EXPECT_LE(reportedError(flatLeftOut.err), reportedError(run.err)) << flatLeftOut.err << run.err;
     EXPECT_NE(run.err.find("morvex-import: simplified 9024 triangles to "), std::string::npos) << run.err;
     ParsedModel model = parseModelFile(readFile(dir + "/sphere.xxx"));
     size_t members = model.members.size();
@@ -241,8 +430,9 @@ TEST(ImporterFit, ASphereKeepsItsTrianglesAndUsesMostOfALimit) {
     EXPECT_LE(members, wireMemberLimit);
     EXPECT_TRUE(model.nodes >= wireNodeLimit * 9 / 10 || members >= wireMemberLimit * 9 / 10)
         << model.nodes << " nodes, " << members << " members";
-    // A closed surface of V nodes and E members has E - V + 2 triangles; each is one of members.
-    EXPECT_GE(memberTriangles(model), members - model.nodes + 2);
+    // A closed surface of V nodes and E members has E - V + 2 triangles; members close nearly
+    // all of them (a seam of the simplified sphere may open one).
+    EXPECT_GE(memberTriangles(model) * 100, (members - model.nodes + 2) * 99);
 }
 
 TEST(ImporterFit, AMeshOfMixedWindingIsSimplifiedNotMergedOnAGrid) {
@@ -267,7 +457,14 @@ TEST(ImporterFit, AMeshOfMixedWindingIsSimplifiedNotMergedOnAGrid) {
     EXPECT_LE(model.nodes, wireNodeLimit);
     EXPECT_LE(members, wireMemberLimit);
     EXPECT_GE(members, wireMemberLimit * 3 / 4);
-    EXPECT_GE(memberTriangles(model) * 3, members * 2) << members << " members";
+    // turned one way round first, it is simplified as the sphere itself is, without clustering
+    EXPECT_EQ(run.err.find("clustering"), std::string::npos) << run.err;
+    writeFile(dir + "/sphere.stl", text);
+    RunResult plain = runProgram(importer, {"sphere.stl", "-o", "sphere.xxx", "--fit"}, dir, {});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(run.err.substr(run.err.find(": simplified")), plain.err.substr(plain.err.find(": simplified")));
+    auto afterTitle = [](const std::string& file) { return file.substr(file.find('\n', file.find('\n') + 1)); };
+    EXPECT_EQ(afterTitle(readFile(dir + "/mixed.xxx")), afterTitle(readFile(dir + "/sphere.xxx")));
 }
 
 TEST(ImporterFit, FlatSidesCanBeLeftOutAndLinesAreKept) {
@@ -281,8 +478,10 @@ TEST(ImporterFit, FlatSidesCanBeLeftOutAndLinesAreKept) {
     }
     cube.points.push_back({3, 3, 3});
     cube.lines.push_back({7, 8});
-    EXPECT_EQ(wireMesh(cube, "cube", {}).model.members.size(), 19u);
-    ImportResult flat = wireMesh(cube, "cube", {.fit = false, .dropFlatEdges = true});
+    ImportOptions keepFlat;
+    keepFlat.keepFlatEdges = true;
+    EXPECT_EQ(wireMesh(cube, "cube", keepFlat).model.members.size(), 19u);
+    ImportResult flat = wireMesh(cube, "cube", {});
     EXPECT_EQ(flat.model.members.size(), 13u);
     EXPECT_EQ(flat.model.nodes.size(), 9u);
 
@@ -299,7 +498,9 @@ TEST(ImporterFit, FlatSidesCanBeLeftOutAndLinesAreKept) {
         }
     grid.points.push_back({-20, -20, 40});
     grid.lines.push_back({0, grid.points.size() - 1});
-    ImportResult fitted = wireMesh(grid, "grid", {.fit = true, .dropFlatEdges = false});
+    ImportOptions fit;
+    fit.fit = true;
+    ImportResult fitted = wireMesh(grid, "grid", fit);
     ASSERT_TRUE(fitted.ok) << fitted.error;
     EXPECT_TRUE(fitted.fit.fitted);
     EXPECT_EQ(fitted.fit.grid, 0);
@@ -312,4 +513,178 @@ TEST(ImporterFit, FlatSidesCanBeLeftOutAndLinesAreKept) {
     for (const WireNode& node : fitted.model.nodes) atTop += node.z == top;
     EXPECT_EQ(atTop, 1u);
     EXPECT_NE(fitReportText(fitted.fit).find("simplified 1800 triangles to "), std::string::npos);
+}
+
+namespace {
+
+// A mesh written to a folder and imported; the model file parsed.
+ParsedModel imported(const std::string& dir, const std::string& name, const std::string& text,
+                     std::vector<std::string> args, std::string* err = nullptr) {
+    writeFile(dir + "/" + name, text);
+    args.insert(args.begin(), {name, "-o", name + ".xxx"});
+    RunResult run = runProgram(importer, args, dir, {});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    if (err) *err = run.err;
+    return parseModelFile(readFile(dir + "/" + name + ".xxx"));
+}
+
+// The legs from the node where three legs meet, each at right angles: the node whose
+// neighbours each differ from it in one coordinate; as unit steps with the lengths.
+std::map<std::string, int> legsOf(const ParsedModel& model) {
+    std::map<int, std::set<int>> next;
+    for (auto [a, b] : model.members) next[a].insert(b), next[b].insert(a);
+    for (const auto& [node, neighbours] : next) {
+        const auto& o = model.points[node - 1];
+        std::map<std::string, int> legs;
+        for (int n : neighbours) {
+            const auto& p = model.points[n - 1];
+            int differing = 0;
+            std::string leg;
+            for (int axis = 0; axis < 3; ++axis)
+                if (p[axis] != o[axis]) ++differing, leg = std::string(p[axis] > o[axis] ? "+" : "-") + "xyz"[axis];
+            if (differing == 1) legs[leg] = std::abs((p[0] - o[0]) + (p[1] - o[1]) + (p[2] - o[2]));
+        }
+        if (legs.size() == 3) return legs;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(ImporterAxes, YUpAndZUpSourcesStandUprightAndUnmirroredInTheViewersFrame) {
+    std::string dir = makeTempDir("importer-axes");
+    // legs along +X (3), +Y (2), +Z (1)
+    const std::string legs = "v 0 0 0\nv 3 0 0\nv 0 2 0\nv 0 0 1\nl 1 2\nl 1 3\nl 1 4\n";
+    std::vector<FixtureTriangle> tetrahedron;
+    const FixturePoint o{0, 0, 0}, x{3, 0, 0}, y{0, 2, 0}, z{0, 0, 1};
+    for (const FixtureTriangle& t : {FixtureTriangle{o, y, x}, {o, x, z}, {o, z, y}, {x, y, z}}) tetrahedron.push_back(t);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> args;
+        std::map<std::string, int> order;  // the legs from longest (3) to shortest (1)
+    } cases[] = {
+        {"legs.obj", legs, {}, {{"+x", 3}, {"+z", 2}, {"+y", 1}}},
+        {"legs.stl", stlText(tetrahedron), {}, {{"+x", 3}, {"-y", 2}, {"+z", 1}}},
+        {"legs-z.obj", legs, {"--up", "z"}, {{"+x", 3}, {"-y", 2}, {"+z", 1}}},
+        {"legs-y.stl", stlText(tetrahedron), {"--up=y"}, {{"+x", 3}, {"+z", 2}, {"+y", 1}}},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, int> found = legsOf(imported(dir, c.name, c.text, c.args));
+        ASSERT_EQ(found.size(), 3u) << c.name;
+        for (const auto& [leg, rank] : c.order) {
+            ASSERT_TRUE(found.count(leg)) << c.name << " has no leg " << leg;
+            for (const auto& [other, otherRank] : c.order)
+                if (otherRank < rank) EXPECT_GT(found[leg], found[other]) << c.name << ": " << leg << " " << other;
+        }
+    }
+}
+
+TEST(ImporterEdges, FlatFacesAreDrawnByTheirEdgesAndBordersAlone) {
+    std::string dir = makeTempDir("importer-edges");
+    // a cube whose faces are grids of 8 x 8 quads of triangles: its twelve edges, one member each
+    ParsedModel cube = imported(dir, "cube.stl", stlText(tessellatedCube(8)), {});
+    EXPECT_EQ(cube.nodes, 8u);
+    EXPECT_EQ(cube.members.size(), 12u);
+    for (auto [a, b] : cube.members) {
+        const auto &p = cube.points[a - 1], &q = cube.points[b - 1];
+        int shared = (p[0] == q[0]) + (p[1] == q[1]) + (p[2] == q[2]);
+        EXPECT_EQ(shared, 2) << "member " << a << "-" << b << " is not on an edge of the cube";
+    }
+    // a plate with a round hole: the square's sides, the corners, the hole's rims and the facets
+    // of its wall; nothing of the rings of quads on the plate's faces
+    const int segments = 32;
+    std::string text = stlText(plateWithHole(segments));
+    ParsedModel plate = imported(dir, "plate.stl", text, {});
+    EXPECT_EQ(plate.nodes, 2u * segments + 8);
+    EXPECT_EQ(plate.members.size(), 3u * segments + 12);
+    int32_t largest = 0;
+    for (const auto& p : plate.points) largest = std::max({largest, p[0], p[1]});
+    for (auto [a, b] : plate.members) {
+        const auto &p = plate.points[a - 1], &q = plate.points[b - 1];
+        if (p[2] != q[2]) continue;  // up the wall or a corner
+        // in the plate's own units: 4 across, the hole's centre at (2, 2)
+        double mx = (p[0] + q[0]) * 2.0 / largest, my = (p[1] + q[1]) * 2.0 / largest;
+        bool onSquare = std::min({mx, my, 4 - mx, 4 - my}) < 0.01;
+        double fromCentre = std::hypot(mx - 2, my - 2);
+        EXPECT_TRUE(onSquare || (fromCentre > 0.98 && fromCentre < 1.01))
+            << "member " << a << "-" << b << " lies inside a flat face at " << mx << ", " << my;
+    }
+    // with --keep-flat the rings' sides are drawn; with --edges features the wall's shallow
+    // facets go, the rims and the square stay
+    EXPECT_GT(imported(dir, "plate-flat.stl", text, {"--keep-flat"}).members.size(), 10u * segments);
+    ParsedModel features = imported(dir, "plate-features.stl", text, {"--edges", "features"});
+    EXPECT_EQ(features.nodes, 2u * segments + 8);
+    EXPECT_EQ(features.members.size(), 2u * segments + 12);
+    EXPECT_EQ(imported(dir, "plate-10.stl", text, {"--edges=features=10"}).members.size(), 3u * segments + 12);
+}
+
+TEST(ImporterEdges, TriangulateAddsTheDiagonalsThatCloseFacesWithinTheLimits) {
+    std::string dir = makeTempDir("importer-triangulate");
+    ParsedModel quads = imported(dir, "cube.obj", cubeObjText, {});
+    EXPECT_EQ(quads.members.size(), 12u);
+    EXPECT_EQ(memberTriangles(quads), 0u);
+    ParsedModel triangles = imported(dir, "cube-t.obj", cubeObjText, {"--triangulate"});
+    EXPECT_EQ(triangles.nodes, 8u);
+    EXPECT_EQ(triangles.members.size(), 18u);
+    EXPECT_EQ(memberTriangles(triangles), 12u);
+    // a fine grid of quads: its diagonals as many as the member limit leaves room for
+    std::string grid;
+    const int n = 20;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) grid += "v " + std::to_string(i) + " 0 " + std::to_string(j) + "\n";
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            int a = i * n + j + 1;
+            grid += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 1) + " " +
+                    std::to_string(a + n) + "\n";
+        }
+    ParsedModel filled = imported(dir, "grid.obj", grid, {"--keep-flat", "--triangulate"});
+    EXPECT_EQ(filled.nodes, 400u);
+    EXPECT_EQ(filled.members.size(), wireMemberLimit);
+}
+
+TEST(ImporterFit, SeamsAHairApartAreWeldedAndTinyPartsLeftOutBeforeSimplifying) {
+    std::string dir = makeTempDir("importer-hard");
+    // a sphere whose every triangle has corners of its own, each moved by a millionth
+    std::string sphere = sphereStl(24, 48), seamy;
+    std::istringstream lines(sphere);
+    std::string line;
+    int corner = 0;
+    while (std::getline(lines, line)) {
+        double x, y, z;
+        if (std::sscanf(line.c_str(), "vertex %lf %lf %lf", &x, &y, &z) == 3) {
+            double jitter = ((corner++ % 7) - 3) * 3e-7;
+            std::ostringstream moved;
+            moved.precision(12);
+            moved << "vertex " << x + jitter << " " << y - jitter << " " << z + jitter;
+            line = moved.str();
+        }
+        seamy += line + "\n";
+    }
+    // a sphere with a hundred grains of dust on it
+    std::vector<FixtureTriangle> dust;
+    for (int k = 0; k < 100; ++k) {
+        double a = k * 0.7, b = k * 0.3, s = 0.005;
+        FixturePoint o{1.1 * std::cos(a) * std::cos(b), 1.1 * std::sin(a) * std::cos(b), 1.1 * std::sin(b)};
+        FixturePoint x{o[0] + s, o[1], o[2]}, y{o[0], o[1] + s, o[2]}, z{o[0], o[1], o[2] + s};
+        for (const FixtureTriangle& t : {FixtureTriangle{o, y, x}, {o, x, z}, {o, z, y}, {x, y, z}}) dust.push_back(t);
+    }
+    std::string dusty = sphere.substr(0, sphere.rfind("endsolid")) + stlText(dust).substr(std::strlen("solid fixture\n"));
+    struct Case {
+        const char* name;
+        const std::string& text;
+        const char* note;
+    } cases[] = {
+        {"seamy.stl", seamy, " points a hair apart one"},
+        {"dusty.stl", dusty, "; left out 100 parts under 1 % of its size"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        ParsedModel model = imported(dir, c.name, c.text, {"--fit"}, &err);
+        EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        EXPECT_EQ(err.find("clustering"), std::string::npos) << err;
+        EXPECT_GE(model.members.size(), wireMemberLimit * 9 / 10) << err;
+        EXPECT_LT(reportedError(err), 3) << err;
+    }
 }

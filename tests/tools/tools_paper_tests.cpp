@@ -204,6 +204,47 @@ TEST(PaperPdf, PopplerDrawsTheVgaAndHerculesPrintsDotForDotAsThePng) {
     }
 }
 
+// PC_LPT1=page.pdf volmark 12: the print goes straight into the page escp-render makes of its capture.
+TEST(PaperPdf, VolmarkPrintsIntoAPageFileInOneStep) {
+    const std::string dir = makeTempDir("paper-one-step");
+    std::vector<uint8_t> colours(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) colours[size_t(y) * 640 + x] = uint8_t((x / 9 + y / 4 + x * y % 5) % 16);
+    ASSERT_EQ(printPicture(dir, colours, 640, 480, "12"), "");  // dir/capture, the old way
+    ASSERT_EQ(run(escpRender, {"capture", "expected.pdf"}, dir).status, 0);
+    ASSERT_EQ(run(escpRender, {"--page", "letter", "capture", "expected.png"}, dir).status, 0);
+
+    for (const char* page : {"page.pdf", "Page.PNG"}) {
+        Environment env = machine(dir);
+        env.back() = {"PC_LPT1", page};
+        env.push_back({"PC_SCRIPT", dir + "/keys"});
+        RunResult print = run(VOLMARK_BIN, {"12"}, dir, env);
+        ASSERT_EQ(print.status, 0) << print.err;
+        const std::string into = std::string(page) == "page.pdf" ? "page.pdf" : "Page-1.PNG";
+        EXPECT_NE(print.err.find("volmark: printed 1 sheet into " + into + "\n"), std::string::npos) << print.err;
+    }
+    EXPECT_EQ(pageSizes(dir, "page.pdf"), std::vector<std::string>{"612 x 792"});
+    ASSERT_EQ(renderPdf(dir, "page.pdf", "back", false).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/back-2.png")) << "one page";
+    EXPECT_EQ(compareInk(readInk(dir + "/back-1.png"), readInk(dir + "/expected-1.png")), "");
+    EXPECT_EQ(readFile(dir + "/Page-1.PNG"), readFile(dir + "/expected-1.png")) << "the PNG as escp-render's, byte for byte";
+    EXPECT_GT(inkCount(readInk(dir + "/Page-1.PNG")), 10000);
+    // A dot place is 1/120 inch across and 1/72 down: the picture says so, and shows the sheet's shape.
+    EXPECT_EQ(pixelAspectOf(dir + "/Page-1.PNG"), (std::pair<uint32_t, uint32_t>{5, 3}));
+    ASSERT_EQ(run(escpRender, {"--paper", "--page", "letter", "capture", "paper.png"}, dir).status, 0);
+    EXPECT_EQ(pixelAspectOf(dir + "/paper-1.png"), (std::pair<uint32_t, uint32_t>{0, 0})) << "square pixels";
+
+    // A page that cannot be written is said, and nothing is printed.
+    std::filesystem::create_directory(dir + "/taken.pdf");
+    Environment env = machine(dir);
+    env.back() = {"PC_LPT1", "taken.pdf"};
+    env.push_back({"PC_SCRIPT", dir + "/keys"});
+    RunResult refused = run(VOLMARK_BIN, {"12"}, dir, env);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("volmark: cannot print into the page: "), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("printed 1 sheet"), std::string::npos) << refused.err;
+}
+
 TEST(PaperPdf, PagesHaveTheSheetsSizeAndALongPrintGoesOnToTheNextSheet) {
     const std::string dir = makeTempDir("paper-sheets");
     // 120 bands of 8/72 inch: 960 rows, 13 1/3 inches, two sheets of 11 inches.

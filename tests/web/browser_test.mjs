@@ -1,15 +1,19 @@
 // The browser test: the page in Debian's chromium, driven with keys and clicks, its canvas
-// compared pixel for pixel with snapshots of the native viewer making the same steps.
-// Usage: node browser_test.mjs MORVEX-BINARY SITE-FOLDER WORK-FOLDER
-import {execFileSync} from 'node:child_process';
+// compared pixel for pixel with snapshots of the native viewer making the same steps; scripts
+// run through the page and the native headless viewer, their traces and recordings compared
+// byte for byte; the screenshot, a mesh's model and its link against the native programs; and
+// how the page behaves (restarts, a hidden tab, the keyboard's way out of the picture).
+// Usage: node browser_test.mjs MORVEX-BINARY MORVEX-IMPORT-BINARY SITE-FOLDER WORK-FOLDER
+import {execFileSync, spawnSync} from 'node:child_process';
 import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
+import {inflateSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import {serve} from '../../web/serve.mjs';
-import {meshDrop, runs, scriptOf} from './steps.mjs';
+import {meshes, runs, scriptOf, traceRuns} from './steps.mjs';
 
-const [morvex, site, work] = process.argv.slice(2).map((argument) => resolve(argument));
+const [morvex, morvexImport, site, work] = process.argv.slice(2).map((argument) => resolve(argument));
 const examples = resolve(new URL('../../examples', import.meta.url).pathname);
 const restPolls = 25;       // polls in a row with nothing new: the viewer waits for input
 const waitMilliseconds = 120000;
@@ -19,14 +23,24 @@ function nativeSnapshots(run) {
   const folder = join(work, run.name);
   rmSync(folder, {recursive: true, force: true});
   mkdirSync(folder, {recursive: true});
-  copyFileSync(join(examples, run.model, 'object.xxx'), join(folder, 'object.xxx'));
+  const args = placeModel(folder, run.model);
   writeFileSync(join(folder, 'script.txt'), scriptOf(run));
-  execFileSync(morvex, [], {
+  execFileSync(morvex, args, {
     cwd: folder, stdio: ['ignore', 'ignore', 'inherit'],
     env: {...process.env, PC_SCRIPT: 'script.txt', PC_VIDEO: 'none', PC_ADAPTER: run.adapter,
           PC_DISPLAY: join(folder, 'display'), PC_TRACE: ''},
   });
   return folder;
+}
+
+// An example as the folder's object.xxx, or a mesh named on the command line: the arguments.
+function placeModel(folder, model) {
+  if (meshes[model] === undefined) {
+    copyFileSync(join(examples, model, 'object.xxx'), join(folder, 'object.xxx'));
+    return [];
+  }
+  writeFileSync(join(folder, model), meshes[model]);
+  return [model];
 }
 
 // Asks the page until the test holds, from here rather than by a poller inside the page, which
@@ -40,11 +54,11 @@ async function until(page, test, ...args) {
   return false;
 }
 
-// The name of the first PNG that lands in the folder; null when none comes in time.
-async function downloaded(folder) {
+// The name of the first file ending in suffix that lands in the folder; null when none comes in time.
+async function downloaded(folder, suffix) {
   const end = Date.now() + waitMilliseconds;
   while (Date.now() < end) {
-    const names = readdirSync(folder).filter((name) => name.endsWith('.png'));
+    const names = readdirSync(folder).filter((name) => name.endsWith(suffix));
     if (names.length > 0) return names[0];
     await new Promise((done) => setTimeout(done, 50));
   }
@@ -130,20 +144,59 @@ async function give(page, step) {
   }
 }
 
-// A model file through the file picker, or dropped on the page as a file manager drops one.
-async function giveFile(page, how, path) {
+// The bytes of a run's model: an example's model file, or a mesh.
+function modelBytes(model) {
+  return meshes[model] !== undefined ? Buffer.from(meshes[model], 'latin1') : readFileSync(join(examples, model, 'object.xxx'));
+}
+
+// A file of one's own through the file picker, or dropped on the page as a file manager drops one.
+async function giveFile(page, how, model) {
   await page.evaluate(() => { run.startedBefore = true; });
   if (how.pick) {
     const copy = join(work, how.pick);
-    copyFileSync(path, copy);
+    writeFileSync(copy, modelBytes(model));
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#file')]);
     await chooser.accept([copy]);
   } else {
-    await dropFile(page, how.drop, readFileSync(path, 'latin1'));
+    await dropFile(page, how.drop, modelBytes(model).toString('latin1'));
   }
-  // a new run of the program, on its own canvas
-  if (!(await until(page, () => run && !run.startedBefore && run._webIdlePolls)))
-    throw new Error('the page started no run on the file');
+  await newRun(page, 'the page started no run on the file');
+}
+
+// A new run of the program, on its own canvas, after run.startedBefore was set on the last.
+async function newRun(page, failure) {
+  if (!(await until(page, () => run && !run.startedBefore && run._webIdlePolls))) throw new Error(failure);
+}
+
+// The link that "Copy link" makes of the model the page shows.
+async function copiedLink(page) {
+  await page.evaluate(() => { document.getElementById('link').value = ''; });
+  await page.click('#copy-link');
+  if (!(await until(page, () => document.getElementById('link').value !== '')))
+    throw new Error(`no link: the page says ${await page.evaluate(() => document.getElementById('messages').textContent)}`);
+  return page.evaluate(() => document.getElementById('link').value);
+}
+
+// A link of a mesh: its model is the one morvex-import writes natively, byte for byte. The link.
+async function meshLink(browser, address, model) {
+  const page = await browser.newPage();
+  await page.goto(address);
+  await atRest(page);
+  await giveFile(page, {drop: model}, model);
+  await atRest(page);
+  const link = await copiedLink(page);
+  await page.close();
+  const folder = join(work, 'link');
+  rmSync(folder, {recursive: true, force: true});
+  mkdirSync(folder, {recursive: true});
+  writeFileSync(join(folder, model), meshes[model]);
+  execFileSync(morvexImport, ['--fit', model, '-o', 'native.xxx'], {cwd: folder, stdio: ['ignore', 'ignore', 'inherit']});
+  const linked = inflateSync(Buffer.from(new URL(link).hash.replace(/^#model=/, ''), 'base64url'));
+  const same = linked.equals(readFileSync(join(folder, 'native.xxx')));
+  console.log(`${same ? 'ok  ' : 'FAIL'} the link of ${model} (${link.length} characters) holds the model that ` +
+              `morvex-import --fit writes${same ? '' : `: ${linked.length} bytes against ${readFileSync(join(folder, 'native.xxx')).length}`}`);
+  if (!same) writeFileSync(join(folder, 'linked.xxx'), linked);
+  return {link, same};
 }
 
 async function dropFile(page, name, text) {
@@ -167,6 +220,148 @@ async function saysInSight(page, ...patterns) {
   return said;
 }
 
+// A script through the native headless viewer: its trace and the recordings it wrote.
+function nativeScript(run, folder) {
+  rmSync(folder, {recursive: true, force: true});
+  mkdirSync(folder, {recursive: true});
+  writeFileSync(join(folder, 'script.txt'), run.script.join('\n') + '\n');
+  const {status} = spawnSync(morvex, placeModel(folder, run.model), {
+    cwd: folder, stdio: ['ignore', 'ignore', 'ignore'],
+    env: {...process.env, PC_SCRIPT: 'script.txt', PC_VIDEO: 'none', PC_ADAPTER: run.adapter,
+          PC_DISPLAY: join(folder, 'display'), PC_TRACE: 'trace.txt'},
+  });
+  const recordings = Object.fromEntries(readdirSync(folder).filter((name) => name.endsWith('.gif'))
+    .map((name) => [name, readFileSync(join(folder, name))]));
+  return {status, trace: readFileSync(join(folder, 'trace.txt')), recordings};
+}
+
+// The same script through the page, with PC_SCRIPT and PC_TRACE in its file system.
+async function pageScript(page, address, run) {
+  await page.goto(address);  // on the cube: some adapters end the viewer at once
+  await atRest(page);
+  const result = await page.evaluate(async (run, mesh) => {
+    const model = mesh === null ? await exampleModel(run.model)
+                                : {name: run.model, text: new TextEncoder().encode(mesh), own: true};
+    const base64 = (bytes) => {
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(binary);
+    };
+    return new Promise((done) => start(model, run.adapter, {
+      script: run.script.join('\n') + '\n',
+      ended: (instance, status) => {
+        const recordings = {};
+        for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif')))
+          recordings[name] = base64(instance.FS.readFile('/' + name));
+        const trace = instance.FS.analyzePath('/trace.txt').exists ? base64(instance.FS.readFile('/trace.txt')) : '';
+        done({status, trace, recordings});
+      },
+    }));
+  }, run, meshes[run.model] ?? null);
+  return {status: result.status, trace: Buffer.from(result.trace, 'base64'),
+          recordings: Object.fromEntries(Object.entries(result.recordings).map(([name, bytes]) => [name, Buffer.from(bytes, 'base64')]))};
+}
+
+// Every script of the table, page against native: the status, the trace and each recording.
+async function compareScripts(browser, address) {
+  let passed = 0, failed = 0;
+  const page = await browser.newPage();
+  for (const run of traceRuns) {
+    const folder = join(work, 'scripts', run.name.replace(/[^A-Za-z0-9]+/g, '-'));
+    const native = nativeScript(run, folder);
+    const got = await pageScript(page, address, run);
+    const problems = [];
+    if (got.status !== native.status) problems.push(`the run ended with status ${got.status} on the page, ${native.status} natively`);
+    if (!got.trace.equals(native.trace)) {
+      writeFileSync(join(folder, 'page-trace.txt'), got.trace);
+      problems.push(`the traces differ (${got.trace.length} bytes on the page, ${native.trace.length} natively; page-trace.txt)`);
+    }
+    const names = Object.keys(native.recordings).sort();
+    if (names.join() !== Object.keys(got.recordings).sort().join()) {
+      problems.push(`recordings ${Object.keys(got.recordings).join(', ') || 'none'} on the page, ${names.join(', ') || 'none'} natively`);
+    } else {
+      for (const name of names.filter((name) => !got.recordings[name].equals(native.recordings[name]))) {
+        writeFileSync(join(folder, `page-${name}`), got.recordings[name]);
+        problems.push(`${name} differs`);
+      }
+    }
+    const recorded = names.length > 0 ? ` and ${names.join(', ')}` : '';
+    console.log(problems.length === 0 ? `ok   script "${run.name}" on ${run.adapter}: the trace (${native.trace.length} bytes)${recorded} the same`
+                                      : `FAIL script "${run.name}" on ${run.adapter}: ${problems.join('; ')}`);
+    problems.length === 0 ? ++passed : ++failed;
+  }
+  await page.close();
+  return {passed, failed};
+}
+
+// How the page behaves: restarts free the last run, a hidden tab draws nothing, and Ctrl+F6
+// gives the keys back to the page. Each check a line.
+async function behaviour(browser, address) {
+  let passed = 0, failed = 0;
+  const check = (ok, text) => {
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${text}`);
+    ok ? ++passed : ++failed;
+  };
+  const page = await browser.newPage();
+  await page.goto(address);
+  await atRest(page);
+
+  // 60 restarts: the runs before the last are all freed once collected.
+  const restarts = 60;
+  await page.evaluate(() => { window.endedRuns = []; });
+  for (let i = 0; i < restarts; ++i) {
+    await page.evaluate(() => { window.endedRuns.push(new WeakRef(run)); run.startedBefore = true; });
+    await page.click('#restart');
+    await newRun(page, `restart ${i + 1} started no run`);
+  }
+  await atRest(page);
+  const session = await page.createCDPSession();
+  let kept = restarts;
+  for (let i = 0; i < 10 && kept > 0; ++i) {
+    await session.send('HeapProfiler.collectGarbage');
+    kept = await page.evaluate(() => window.endedRuns.filter((ref) => ref.deref() !== undefined).length);
+    if (kept > 0) await new Promise((done) => setTimeout(done, 200));
+  }
+  check(kept === 0, `${restarts} restarts: ${kept} of the ended runs still held`);
+
+  // A hidden tab rests: the cube turns, another tab comes to the front, no picture is drawn.
+  await page.evaluate(() => { run.startedBefore = true; });
+  await give(page, {keys: ['Enter']});
+  const presents = () => page.evaluate(() => run._webPresents());
+  const before = await presents();
+  await new Promise((done) => setTimeout(done, 300));
+  const moving = (await presents()) - before;
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await until(page, () => document.hidden);
+  await new Promise((done) => setTimeout(done, 100));
+  const hiddenStart = await presents();
+  await new Promise((done) => setTimeout(done, 500));
+  const whileHidden = (await presents()) - hiddenStart;
+  await other.close();
+  await page.bringToFront();
+  await until(page, () => !document.hidden);
+  const shownStart = await presents();
+  await new Promise((done) => setTimeout(done, 300));
+  const shownAgain = (await presents()) - shownStart;
+  check(moving > 0 && whileHidden === 0 && shownAgain > 0,
+        `a hidden tab rests: ${moving} pictures in 0.3 s turning, ${whileHidden} in 0.5 s hidden, ${shownAgain} in 0.3 s shown again`);
+
+  // Tab stays the viewer's while the picture has the keys; Ctrl+F6 gives them back to the page.
+  await page.focus('#screen');
+  await page.keyboard.press('Tab');
+  const afterTab = await page.evaluate(() => document.activeElement.id);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('F6');
+  await page.keyboard.up('Control');
+  const afterCtrlF6 = await page.evaluate(() => document.activeElement.id);
+  const said = await page.evaluate(() => document.getElementById('messages').textContent.includes('keys are the page'));
+  check(afterTab === 'screen' && afterCtrlF6 === 'model' && said,
+        `Tab keeps the focus on the picture (${afterTab}); Ctrl+F6 gives it to the page (${afterCtrlF6}) and says so (${said})`);
+  await page.close();
+  return {passed, failed};
+}
+
 async function main() {
   mkdirSync(work, {recursive: true});
   const folders = Object.fromEntries(runs.map((run) => [run.name, nativeSnapshots(run)]));
@@ -182,16 +377,22 @@ async function main() {
   let passed = 0, failed = 0;
   try {
     for (const run of runs) {
-      const page = await browser.newPage();
+      console.log(`run  ${run.name}`);
+      // A link opens in a browser of its own, which has seen nothing of the page before.
+      const linked = run.give && run.give.link ? await meshLink(browser, address, run.model) : null;
+      if (linked) linked.same ? ++passed : ++failed;
+      const context = linked ? await browser.createBrowserContext() : browser.defaultBrowserContext();
+      const page = await context.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(error.message));
       page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
-      console.log(`run  ${run.name}`);
-      if (run.give) {
+      if (linked) {
+        await page.goto(linked.link);
+      } else if (run.give) {
         // The page starts on the cube; the model comes as a file of the person's own.
         await page.goto(`${address}?adapter=${run.adapter}`);
         await atRest(page);
-        await giveFile(page, run.give, join(examples, run.model, 'object.xxx'));
+        await giveFile(page, run.give, run.model);
       } else {
         await page.goto(`${address}?model=${run.model}&adapter=${run.adapter}`);
       }
@@ -226,8 +427,9 @@ async function main() {
         ++failed;
       }
       await page.close();
+      if (linked) await context.close();
     }
-    // The screenshot key: a PNG download of the screen, the same as the native snapshot.
+    // The screenshot key: a PNG download, byte for byte the native snapshot of the same screen.
     const page = await browser.newPage();
     const downloads = join(work, 'downloads');
     rmSync(downloads, {recursive: true, force: true});
@@ -238,22 +440,35 @@ async function main() {
     await atRest(page);
     await page.focus('#screen');
     await page.keyboard.press('F12');
-    const saved = await downloaded(downloads);
-    const screenshot = saved ? await compare(page, `/snapshots/downloads/${saved}`) : null;
-    if (screenshot && screenshot.differing === 0 && screenshot.width === screenshot.expectedWidth &&
-        screenshot.height === screenshot.expectedHeight) {
-      console.log(`ok   F12 saved ${saved}: ${screenshot.width}x${screenshot.height}, the screen as shown`);
+    const saved = await downloaded(downloads, '.png');
+    const native = readFileSync(join(folders['cube-vga'], 'title.png'));
+    if (saved && readFileSync(join(downloads, saved)).equals(native)) {
+      console.log(`ok   F12 saved ${saved}: the native snapshot's bytes`);
       ++passed;
     } else {
-      console.log(`FAIL F12: ${saved ? `${saved} differs from the screen: ${JSON.stringify(screenshot)}` : 'no PNG was downloaded'}`);
+      console.log(`FAIL F12: ${saved ? `${saved} differs from the native snapshot cube-vga/title.png` : 'no PNG was downloaded'}`);
       ++failed;
     }
 
-    // A mesh: refused on the page with the way out, in sight below the picture once the run ends.
+    // Record starts the model again recording; pressed again, the GIF is downloaded.
     await page.evaluate(() => { run.startedBefore = true; });
-    await dropFile(page, meshDrop.name, meshDrop.text);
-    if (await saysInSight(page, meshDrop.message, /has ended/)) ++passed;
-    else ++failed;
+    await page.click('#record');
+    await newRun(page, 'Record started no run');
+    await atRest(page);
+    await give(page, {keys: ['Enter', 'Enter']});
+    await atRest(page, 2);
+    await page.evaluate(() => { run.startedBefore = true; });
+    await page.click('#record');
+    const recording = await downloaded(downloads, '.gif');
+    const gif = recording ? readFileSync(join(downloads, recording)) : Buffer.alloc(0);
+    if (gif.subarray(0, 6).toString('latin1') === 'GIF89a' && gif.length > 100) {
+      console.log(`ok   Record, then Stop recording: ${recording} downloaded, ${gif.length} bytes`);
+      ++passed;
+    } else {
+      console.log(`FAIL Record: ${recording ? `${recording} is no GIF` : 'no GIF was downloaded'}`);
+      ++failed;
+    }
+    await newRun(page, 'Stop recording started no run');
 
     // A file of one's own named as an example leaves the example to choose.
     await page.evaluate(() => { run.startedBefore = true; });
@@ -269,6 +484,31 @@ async function main() {
       ++failed;
     }
     await page.close();
+
+    // A small browser window: the canvas keeps one page pixel a mode pixel at least, so the bar's
+    // labels stay whole; the page scrolls instead.
+    const small = await browser.newPage();
+    await small.setViewport({width: 1024, height: 600});
+    await small.goto(address);
+    await atRest(small);
+    const box = await small.evaluate(() => {
+      const shown = run.canvas.getBoundingClientRect();
+      return {width: shown.width, height: shown.height, modeWidth: run.canvas.width, modeHeight: run.canvas.height};
+    });
+    if (box.width >= box.modeWidth && box.height >= box.modeHeight) {
+      console.log(`ok   a 1024x600 page shows the ${box.modeWidth}x${box.modeHeight} screen at ${box.width}x${box.height}`);
+      ++passed;
+    } else {
+      console.log(`FAIL a 1024x600 page squeezes the ${box.modeWidth}x${box.modeHeight} screen to ${box.width}x${box.height}`);
+      ++failed;
+    }
+    await small.close();
+    const scripts = await compareScripts(browser, address);
+    passed += scripts.passed;
+    failed += scripts.failed;
+    const behaved = await behaviour(browser, address);
+    passed += behaved.passed;
+    failed += behaved.failed;
 
     // The program itself does not load: the page says so instead of staying blank.
     const broken = await browser.newPage();

@@ -59,10 +59,65 @@ export const runs = [
     ],
     end: ['key Esc'],
   },
+  {
+    // a mesh dropped on the page shows what `morvex MESH` shows
+    name: 'dropped-mesh', model: 'torus.obj', adapter: 'vga', give: {drop: 'torus.obj'},
+    steps: [
+      {picture: 'title', script: ['polls 1']},
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+    ],
+    end: ['key Esc'],
+  },
+  {
+    // a mesh over the viewer's limits dropped, its link copied and opened in a fresh browser
+    name: 'linked-mesh', model: 'big torus.obj', adapter: 'vga', give: {link: true},
+    steps: [
+      {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},
+      {picture: 'turn', keys: ['d', 'Enter'], script: ['key d', 'type Enter']},
+    ],
+    end: ['key Esc'],
+  },
 ];
 
-// A mesh dropped on the page: the web build reads none, and says so on the page.
-export const meshDrop = {name: 'cube.obj', text: 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n', message: /reads no meshes/};
+// A person's mesh: a torus of 8 x 6 quads, each two triangles, as an OBJ file.
+function torus(around, across) {
+  const lines = [];
+  for (let i = 0; i < around; ++i)
+    for (let j = 0; j < across; ++j) {
+      const a = 2 * Math.PI * i / around, b = 2 * Math.PI * j / across;
+      lines.push(`v ${((3 + Math.cos(b)) * Math.cos(a)).toFixed(6)} ${((3 + Math.cos(b)) * Math.sin(a)).toFixed(6)} ` +
+                 `${Math.sin(b).toFixed(6)}`);
+    }
+  const at = (i, j) => (i % around) * across + (j % across) + 1;
+  for (let i = 0; i < around; ++i)
+    for (let j = 0; j < across; ++j)
+      lines.push(`f ${at(i, j)} ${at(i + 1, j)} ${at(i + 1, j + 1)}`, `f ${at(i, j)} ${at(i + 1, j + 1)} ${at(i, j + 1)}`);
+  return lines.join('\n') + '\n';
+}
+export const meshes = {'torus.obj': torus(8, 6), 'big torus.obj': torus(60, 40)};
+
+// Scripts run through the page (PC_SCRIPT and PC_TRACE in its file system) and through the
+// native headless viewer: the traces, and the recordings of record lines, byte for byte.
+// model: an example's name, or a mesh of `meshes` given as a file of one's own.
+const start = ['polls 1', 'key Enter', 'type Enter'];
+const turns = [...start, 'key d', 'type Enter', 'key a', 'key s', 'type Enter', 'key Esc'];
+const everyCommand = [...start, ...['a', 'z', 's', 'x', 'd', 'c', '+', '-', '=', '_', 'm', 'm', 'Left', 'Right', 'Up',
+                                   'Down', 'PgUp', 'PgDn', 'w', 'r']
+  .flatMap((key) => [`key ${key}`, 'type Enter']), 'key h', 'key Enter', 'type Enter', 'key q'];
+// the Hide button: lower row, eighth column of the bar; then Help by its button, upper row, last column
+const buttons = [...start, 'polls 1', 'mouse 480 34', 'press', 'release', 'polls 1', 'mouse 600 8', 'press', 'release',
+                 'polls 1', 'key Enter', 'type Enter', 'key Esc', 'key Esc'];
+export const traceRuns = [
+  {name: 'title', model: 'cube', adapter: 'vga', script: ['polls 1', 'key Esc', 'key Esc']},
+  {name: 'every command', model: 'truss', adapter: 'vga', script: everyCommand},
+  {name: 'hide and help buttons', model: 'triangles', adapter: 'vga', script: buttons},
+  {name: 'a recording', model: 'cube', adapter: 'ega',
+   script: [...start, 'record turning.gif', 'key d', 'type Enter', 'record stop', 'key Esc']},
+  ...['mcga', 'ega', 'ega64', 'egamono', 'cga', 'herc', 'ibm8514', 'att400', 'pc3270', 'none']
+    .map((adapter) => ({name: `turns on ${adapter}`, model: 'cube', adapter, script: turns})),
+  {name: 'a mesh', model: 'torus.obj', adapter: 'vga', script: turns},
+  {name: 'a mesh over the limits, fitted', model: 'big torus.obj', adapter: 'vga', script: turns},
+];
 
 // The script of a run for PC_SCRIPT: each step's lines, then a snapshot of its picture.
 export function scriptOf(run) {

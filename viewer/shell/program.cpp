@@ -1,6 +1,7 @@
 #include "viewer/shell/program.h"
 
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/machine/console.h"
@@ -112,6 +113,13 @@ void showFrame(Viewer& viewer) {
 }
 
 void runViewerCommand(Viewer& viewer, int16_t code) {
+    if (code == cmdHide && !viewer.hideNoted) {
+        viewer.hideNoted = 1;
+        if (!membersCloseTriangle(viewer.model, viewer.vertices))
+            std::fputs("morvex: this model has no triangle faces to hide lines with (Hide paints triangles of "
+                       "members; morvex-import --triangulate adds diagonals to a mesh's faces)\n",
+                       stderr);
+    }
     const CommandEffect effect = runCommand(*viewer.pc, viewer.screen, viewer.view, viewer.draw, code);
     viewer.redraw = effect.redraw;
     if (effect.resetView) viewer.resetPending = 1;
@@ -128,7 +136,7 @@ void runPass(Viewer& viewer) {
     }
 }
 
-void runViewer(Pc& pc, const std::string& modelPath) {
+void runViewer(Pc& pc, const std::string& modelPath, MeshUp up) {
     static Viewer viewer;  // large fixed tables: kept off the stack
     viewer.pc = &pc;
     viewer.resetPending = 1;
@@ -138,13 +146,14 @@ void runViewer(Pc& pc, const std::string& modelPath) {
     printBanner(pc);
     warnWhenUnderWindows(pc);
     hostKeepSaidWithoutTerminal(pc.host);
-    const LoadOutcome loaded = loadModel(pc, viewer.model, modelPath);
+    const LoadOutcome loaded = loadModel(pc, viewer.model, modelPath, up);
     if (loaded != LoadOutcome::loaded) hostShowFailure(pc.host);  // without a terminal, on the desktop
     switch (loaded) {
         case LoadOutcome::loaded: break;
         case LoadOutcome::noFile: reportMissingModelAndExit(pc);
         case LoadOutcome::overLimits:
         case LoadOutcome::noStorage: reportLimitsAndExit(pc);
+        case LoadOutcome::namedUnreadable:  // the file was named: no directory to change to
         case LoadOutcome::badMesh: waitKeyAndExit(pc);
     }
     viewer.screen.mousePresent = mouseReset(pc);

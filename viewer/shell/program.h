@@ -3,11 +3,12 @@
 #include <string>
 
 #include "pc/machine/pc.h"
+#include "viewer/shell/model_loader.h"
 #include "viewer/shell/viewer.h"
 
 // The whole program, on object.xxx of the current directory or the named model file;
 // returns only through pcExit: 0 after Quit, 1 after a failure.
-[[noreturn]] void runViewer(Pc& pc, const std::string& modelPath);
+[[noreturn]] void runViewer(Pc& pc, const std::string& modelPath, MeshUp up = MeshUp::byFormat);
 
 void printBanner(Pc& pc);
 // "Press a key to exit", a key, then the failure status 1.

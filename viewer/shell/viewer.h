@@ -21,5 +21,6 @@ struct Viewer {
     int16_t resetPending = 0;
     int16_t redraw = 0;
     int16_t command = cmdNone;
+    int16_t hideNoted = 0;  // the note about a model without triangles is given once
     DrawState draw;
 };

@@ -39,26 +39,43 @@ void buildDrawList(const Model& model, const VertexTables& vertices, DrawState& 
 
 void sortDrawList(DrawState& draw) {
     // An entry holds its member's key in the high half and the member in the low half: one load
-    // gives both, and a's key is above b's when a > (b | 0xFFFF). The entry walking back is held
-    // while those it passes move up, and the first exchange is taken without a branch: the same
-    // comparisons and the same order as a swap at every step, at a fraction of the time.
+    // gives both, and a's key is above b's when a > (b | 0xFFFF).
     int32_t entries[memberLimit];
     const int count = draw.drawCount;
     for (int p = 0; p < count; ++p) entries[p] = int32_t(uint32_t(uint16_t(keyAt(draw, p))) << 16 | uint16_t(draw.drawList[p]));
     for (int gap = count / 2; gap > 0; gap /= 2) {
-        for (int i = 0; i < count - gap; ++i) {
-            const uint32_t first = uint32_t(entries[i]), second = uint32_t(entries[i + gap]);
-            const uint32_t exchange = (first ^ second) & (0u - uint32_t(entries[i] > (entries[i + gap] | 0xFFFF)));
-            entries[i] = int32_t(first ^ exchange);
-            entries[i + gap] = int32_t(second ^ exchange);
-            // The walk back starts from i, not from i + gap: that is what fixes the order of equal keys.
-            const int32_t moving = entries[i];
-            int k = i;
-            for (int j = i - gap; j >= 0 && entries[j] > (moving | 0xFFFF); j -= gap) {
-                entries[k] = entries[j];
-                k = j;
+        // A step at i touches only positions i + n x gap, so the steps of one gap are taken chain
+        // by chain (positions r, r + gap, ...), each chain in the order of i: the same
+        // comparisons in the same order on every position. Along a chain, the larger of the pair
+        // at i and i + gap goes on as `carry` in a register; the smaller walks back from i, and
+        // the entry below i (`below`) is kept so that the usual step, with nothing to pass, is
+        // one comparison.
+        for (int r = 0; r < gap; ++r) {  // every chain holds two positions at least: gap <= count / 2
+            // The pair's smaller entry, and the larger as the carry, without a branch.
+            int32_t carry = entries[r], moving = 0;
+            auto exchange = [&](int32_t next) {
+                const uint32_t swap = (uint32_t(carry) ^ uint32_t(next)) & (0u - uint32_t(carry > (next | 0xFFFF)));
+                moving = int32_t(uint32_t(carry) ^ swap);
+                carry = int32_t(uint32_t(next) ^ swap);
+            };
+            exchange(entries[r + gap]);  // nothing lies below the chain's first position
+            int32_t below = entries[r] = moving;
+            int32_t* at = entries + r + gap;  // position i
+            for (int32_t* const end = entries + count - gap; at < end; at += gap) {
+                exchange(at[gap]);
+                if (below <= (moving | 0xFFFF)) {
+                    *at = below = moving;
+                    continue;
+                }
+                // The walk back starts from i, not from i + gap: that is what fixes the order of equal keys.
+                int k = int(at - entries);
+                for (int j = k - gap; j >= 0 && entries[j] > (moving | 0xFFFF); j -= gap) {
+                    entries[k] = entries[j];
+                    k = j;
+                }
+                entries[k] = moving;  // what was below i is at i now: below stays as it is
             }
-            entries[k] = moving;
+            *at = carry;
         }
     }
     for (int p = 0; p < count; ++p) draw.drawList[p] = int16_t(uint16_t(uint32_t(entries[p])));

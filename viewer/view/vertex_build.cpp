@@ -74,3 +74,25 @@ void buildVertexTables(const Model& model, VertexTables& tables) {
     }
     listActiveVertices(model, tables);
 }
+
+bool membersCloseTriangle(const Model& model, const VertexTables& tables) {
+    std::vector<std::vector<int16_t>> next(2u * model.memberCount);
+    for (int i = 0; i < model.memberCount; ++i) {
+        int16_t a = tables.startVertex[i], b = tables.endVertex[i];
+        if (a == b) continue;
+        next[a].push_back(b);
+        next[b].push_back(a);
+    }
+    for (auto& list : next) std::sort(list.begin(), list.end());
+    for (int i = 0; i < model.memberCount; ++i) {
+        const auto& p = next[tables.startVertex[i]];
+        const auto& q = next[tables.endVertex[i]];
+        if (tables.startVertex[i] == tables.endVertex[i]) continue;
+        auto pi = p.begin(), qi = q.begin();
+        while (pi != p.end() && qi != q.end()) {
+            if (*pi == *qi) return true;
+            *pi < *qi ? ++pi : ++qi;
+        }
+    }
+    return false;
+}

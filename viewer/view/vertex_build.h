@@ -9,3 +9,5 @@
 void buildVertexTables(const Model& model, VertexTables& tables);
 // Entry 2i the start of member i, entry 2i + 1 its end.
 void fillEndpoints(const Model& model, VertexTables& tables);
+// True when some three members join three points in a ring: a face that Hide can paint.
+bool membersCloseTriangle(const Model& model, const VertexTables& tables);

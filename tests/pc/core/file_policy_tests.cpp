@@ -573,6 +573,49 @@ TEST(DisplayFilePolicy, ASecondViewerIsToldOnceOthersSayNothing) {
     displayClose(viewer);
 }
 
+void paintStripes(const std::string& displayPath);
+
+// A viewer told no display takes the first its user's viewers leave free; the printer and the
+// tools keep to the default unless told another by number.
+TEST(DisplayFilePolicy, AViewerToldNoDisplayTakesTheFirstFreeOne) {
+    std::string dir = makeTempDir("display-choice");
+    writeFile(dir + "/object.xxx", readFile(cubeModel));
+    writeFile(dir + "/s.txt", "key Enter\nkey Esc\n");
+    Env env = {{"PC_VIDEO", "none"}, {"PC_SCRIPT", "s.txt"}, {"XDG_RUNTIME_DIR", dir}, {"PC_TRACE", "trace.txt"}};
+    DisplayMemory first, second;  // this test plays the first two viewers
+    std::string error;
+    ASSERT_TRUE(displayOpen(first, dir + "/pc-display", error)) << error;
+    ASSERT_TRUE(displayClaimForViewer(first));
+    ASSERT_TRUE(displayOpen(second, dir + "/pc-display-2", error)) << error;
+    ASSERT_TRUE(displayClaimForViewer(second));
+
+    RunResult third = runProgram(MORVEX_BIN, {}, dir, env);
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(third.err, "");
+    ASSERT_TRUE(std::filesystem::exists(dir + "/pc-display-3"));
+    EXPECT_EQ(displayMode(first), modeText) << "the others' pictures are left alone";
+    EXPECT_EQ(displayMode(second), modeText);
+    const std::string trace = readFile(dir + "/trace.txt");
+
+    displayClose(second);  // display 2 is free again: the next viewer takes it
+    std::filesystem::remove(dir + "/pc-display-3");
+    RunResult next = runProgram(MORVEX_BIN, {}, dir, env);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pc-display-3"));
+    EXPECT_EQ(readFile(dir + "/trace.txt"), trace) << "the run is the same on any display";
+
+    // The printer prints the default display, or the one named by its number.
+    paintStripes(dir + "/pc-display-2");
+    Env printing = {{"PC_VIDEO", "none"}, {"XDG_RUNTIME_DIR", dir}, {"PC_LPT1", dir + "/capture"}};
+    RunResult plain = runProgram(VOLMARK_BIN, {"12"}, dir, printing, "\r\x1b");
+    const std::string blank = readFile(dir + "/capture");
+    printing.push_back({"PC_DISPLAY", "2"});
+    RunResult numbered = runProgram(VOLMARK_BIN, {"12"}, dir, printing, "\r\x1b");
+    EXPECT_EQ(numbered.status, 0) << numbered.err;
+    EXPECT_NE(readFile(dir + "/capture"), blank) << "display 2's stripes printed";
+    displayClose(first);
+}
+
 // ---- a terminal as printer -------------------------------------------------------------------
 
 // A picture whose bit images are full of 0Ah and 0Dh bytes, which a terminal's line

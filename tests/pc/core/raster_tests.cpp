@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,23 @@ TEST(RasterLine, FastClippedAndGeneralPathsDrawTheRulesPixels) {
                 EXPECT_EQ(fast.pixels, rule.pixels);
             }
         }
+    }
+}
+
+// Every length and slope, odd and even step counts alike: the solid fast path (two steps a
+// turn), as the graphics layer's line and rasterLine take it, against the rule.
+TEST(RasterLine, SolidLinesOfEveryLengthAndSlopeFollowTheRule) {
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> x(clip.left, clip.right), y(clip.top, clip.bottom), colour(0, 15);
+    for (int i = 0; i < 4000; ++i) {
+        const int64_t ax = x(random), ay = y(random), bx = x(random), by = y(random);
+        const int c = colour(random);
+        Picture solid, styled, rule;
+        rasterSolidLine(solid.canvas(), ax, ay, bx, by, c);
+        rasterLine(styled.canvas(), ax, ay, bx, by, {0xFFFF, 1, c});
+        ruleLine(rule, ax, ay, bx, by, 0xFFFF, c);
+        ASSERT_EQ(solid.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
+        ASSERT_EQ(styled.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
     }
 }
 

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pc/core/gif_image.h"
 #include "pc/core/png.h"
 #include "tests/real_window.h"
 #include "tests/test_support.h"
@@ -110,6 +112,76 @@ RunResult runViewer(const std::string& dir, const std::string& script, Env extra
 
 // The title (its wait first empties the buffer), then the turn about Y and one about X, with a frame delay of 30 ms (5 ms and five steps of 5 up).
 const std::string turning = "polls 1\nkey Enter\nkey -\nkey -\nkey -\nkey -\nkey -\nkey s\n";
+
+namespace {
+
+int collectBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto& out = *static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out.insert(out.end(), bytes, bytes + length);
+    return length;
+}
+
+// An image as giflib's encoder writes it after a screen of 16 colours: descriptor and data.
+std::vector<uint8_t> giflibImage(int width, int height, std::vector<uint8_t> pixels) {
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, collectBytes, &error);
+    GifColorType colours[16] = {};
+    ColorMapObject* palette = GifMakeMapObject(16, colours);
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, palette), GIF_OK);
+    GifFreeMapObject(palette);
+    out.clear();
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
+    EXPECT_EQ(EGifPutLine(gif, pixels.data(), int(pixels.size())), GIF_OK);
+    std::vector<uint8_t> image = out;
+    EGifCloseFile(gif, nullptr);
+    return image;
+}
+
+}  // namespace
+
+// The recorder's own encoder against giflib's, byte for byte: one pixel, long runs (the code
+// width grows to 12 bits), noise that fills the table again and again (clear codes), stored
+// bits above the colour number, and sub-blocks that end exactly full.
+TEST(Recording, FramesAreEncodedByteForByteAsGiflibEncodesThem) {
+    struct Case {
+        const char* name;
+        int width, height, colours;  // colours 0: a pattern of stripes
+        bool highBits;
+    };
+    const Case cases[] = {{"one pixel", 1, 1, 16, false},      {"one colour", 640, 480, 1, false},
+                          {"two colours", 97, 31, 2, false},    {"noise", 640, 480, 16, false},
+                          {"stripes", 320, 200, 0, false},      {"high bits", 200, 100, 16, true},
+                          {"a column", 1, 3000, 3, false},      {"a row", 5000, 1, 5, false}};
+    std::mt19937 random(29);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height));
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            uint8_t colour = c.colours > 0 ? uint8_t(random() % unsigned(c.colours)) : uint8_t((i / 7 + i / 640) % 16);
+            pixels[i] = uint8_t(colour | (c.highBits ? 0x30 : 0));
+        }
+        std::vector<uint8_t> ours;
+        gifAppendImage(ours, 0, 0, c.width, c.height, pixels.data(), 4);
+        EXPECT_TRUE(ours == giflibImage(c.width, c.height, pixels)) << c.name;
+    }
+    // rows of noise from under one sub-block to over two: one of them ends a sub-block exactly full
+    bool endedFull = false;
+    for (int width = 300; width < 1000; ++width) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width));
+        for (uint8_t& p : pixels) p = uint8_t(random() % 16);
+        std::vector<uint8_t> ours;
+        gifAppendImage(ours, 0, 0, width, 1, pixels.data(), 4);
+        ASSERT_TRUE(ours == giflibImage(width, 1, pixels)) << width << " pixels";
+        endedFull = endedFull || (ours.size() - 12) % 256 == 0;  // descriptor, code size, end: whole blocks between
+    }
+    EXPECT_TRUE(endedFull);
+    // where the image lies: the four words of the descriptor
+    std::vector<uint8_t> placed;
+    const uint8_t pixel = 5;
+    gifAppendImage(placed, 300, 2, 1, 1, &pixel, 4);
+    EXPECT_EQ(std::vector<uint8_t>(placed.begin(), placed.begin() + 10),
+              (std::vector<uint8_t>{0x2C, 0x2C, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00}));
+}
 
 TEST(Recording, EveryFrameIsTheSnapOfTheSameMomentAndLastsTheDelaysVirtualTime) {
     const std::string dir = makeTempDir("recorder-snaps");

@@ -25,6 +25,7 @@ TEST(Settings, BadValuesNameTheVariableAndWhatItTakes) {
         {"PC_VIDEO",       "sdl",       "window"},
         {"PC_MOUSE",       "no",        "0"},
         {"PC_MOUSE",       "2",         "0"},
+        {"PC_SCALE",       "2x",        "integer"},
         {"PC_LPT1_STATUS", "9000,",     "hexadecimal"},
         {"PC_LPT1_STATUS", "12345",     "hexadecimal"},
         {"PC_LPT1_STATUS", "90g0",      "hexadecimal"},
@@ -47,6 +48,7 @@ TEST(Settings, GoodValuesAndDefaults) {
     SettingsResult result = parseSettings({{"PC_ADAPTER", "herc"},
                                            {"PC_VIDEO", "none"},
                                            {"PC_MOUSE", "0"},
+                                           {"PC_SCALE", "integer"},
                                            {"PC_SCRIPT", "in.txt"},
                                            {"PC_TRACE", "out.txt"},
                                            {"PC_LPT1", "capture.prn"},
@@ -58,6 +60,7 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(s.adapter, Adapter::herc);
     EXPECT_EQ(s.video, VideoOut::none);
     EXPECT_FALSE(s.mouseInstalled);
+    EXPECT_TRUE(s.integerScale);
     EXPECT_EQ(s.scriptPath, "in.txt");
     EXPECT_EQ(s.tracePath, "out.txt");
     EXPECT_EQ(s.lpt1Path, "capture.prn");
@@ -72,6 +75,7 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(plain.settings.adapter, Adapter::vga);
     EXPECT_EQ(plain.settings.video, VideoOut::window);
     EXPECT_TRUE(plain.settings.mouseInstalled);
+    EXPECT_FALSE(plain.settings.integerScale);
     EXPECT_EQ(plain.settings.lpt1Path, "/dev/lp0");
     EXPECT_EQ(plain.settings.displayPath, "/tmp/pc-display-" + std::to_string(getuid()));
 }
@@ -93,3 +97,30 @@ TEST(Settings, AdapterScreens) {
 }
 
 }  // namespace
+
+TEST(Settings, DisplaysByNumberBesideTheDefault) {
+    struct Case {
+        const char* value;  // PC_DISPLAY; nullptr: unset
+        const char* path;
+        int number;
+    } cases[] = {
+        {nullptr, "/run/user/7/pc-display", 1},
+        {"1", "/run/user/7/pc-display", 1},
+        {"2", "/run/user/7/pc-display-2", 2},
+        {"99", "/run/user/7/pc-display-99", 99},
+        {"100", "100", 0},  // beyond the short form: a file of that name
+        {"02", "02", 0},
+        {"0", "0", 0},
+        {"./2", "./2", 0},
+        {"/tmp/mine", "/tmp/mine", 0},
+    };
+    for (const Case& c : cases) {
+        Environment env = {{"XDG_RUNTIME_DIR", "/run/user/7"}};
+        if (c.value) env.push_back({"PC_DISPLAY", c.value});
+        SettingsResult result = parseSettings(env);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.settings.displayPath, c.path) << (c.value ? c.value : "unset");
+        EXPECT_EQ(result.settings.displayNumber, c.number) << (c.value ? c.value : "unset");
+        EXPECT_EQ(result.settings.displayChosen, c.value != nullptr);
+    }
+}

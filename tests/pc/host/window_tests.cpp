@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "pc/host/host.h"
+#include "pc/host/message_wrap.h"
 #include "pc/host/screen_file.h"
 #include "pc/host/window_geometry.h"
 #include "pc/host/window_keys.h"
+#include "pc/host/window_title.h"
 #include "pc/machine/pc.h"
 #include "pc/core/png.h"
 #include "tests/real_window.h"
@@ -96,6 +98,62 @@ TEST(WindowGeometry, FirstWindowSizeIsTheWidestWholeMultipleOfTheModeThatFitsThe
     }
 }
 
+// Integer scaling: the largest whole multiple of the picture's 1:1 size that fits; the window
+// never gets smaller than that 1:1 size, so a mode pixel is never left out.
+TEST(WindowGeometry, IntegerScaleTakesTheLargestWholeMultipleThatFits) {
+    struct Case {
+        int areaWidth, areaHeight, modeWidth;
+        WindowRect rect;
+    };
+    const Case cases[] = {
+        {640, 480, 640, {0, 0, 640, 480}},          {1279, 1000, 640, {319, 260, 640, 480}},
+        {1280, 960, 640, {0, 0, 1280, 960}},        {1920, 1080, 640, {320, 60, 1280, 960}},
+        {1440, 1080, 720, {0, 0, 1440, 1080}},      {1439, 1080, 720, {359, 270, 720, 540}},
+        {600, 450, 640, {0, 0, 600, 450}},          // not even 1:1 fits: as without it
+    };
+    for (const Case& c : cases) {
+        const WindowRect rect = integerScreenRect(c.areaWidth, c.areaHeight, c.modeWidth);
+        EXPECT_EQ(std::vector<int>({rect.x, rect.y, rect.width, rect.height}),
+                  std::vector<int>({c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
+            << c.modeWidth << " in " << c.areaWidth << "x" << c.areaHeight;
+    }
+    EXPECT_EQ(minimumWindowSize(640).width, 640);
+    EXPECT_EQ(minimumWindowSize(640).height, 480);
+    EXPECT_EQ(minimumWindowSize(720).width, 720);
+    EXPECT_EQ(minimumWindowSize(720).height, 540);
+}
+
+TEST(WindowTitle, NamesTheModelAndADisplayThatIsNotTheDefault) {
+    struct Case {
+        const char* subject;
+        const char* display;
+        bool shared;
+        const char* title;
+    } cases[] = {
+        {"", "", false, "morvex"},
+        {"bracket.stl", "", false, "morvex: bracket.stl"},
+        {"bracket.stl", "2", false, "morvex: bracket.stl (display 2)"},
+        {"bracket.stl", "", true, "morvex: bracket.stl (shared with another viewer)"},
+        {"object.xxx", "3", true, "morvex: object.xxx (display 3, shared with another viewer)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowTitle("morvex", c.subject, c.display, c.shared), c.title);
+}
+
+TEST(MessageBox, LongLinesWrapAtTheirLastSpaceThatFits) {
+    struct Case {
+        const char* text;
+        size_t columns;
+        const char* wrapped;
+    } cases[] = {
+        {"short\n", 10, "short\n"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"morvex: no model\nsecond line here", 11, "morvex: no\nmodel\nsecond line\nhere"},
+        {"/a/very/long/path/name", 8, "/a/very/\nlong/pat\nh/name"},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapToColumns(c.text, c.columns), c.wrapped) << c.text;
+}
+
 TEST(WindowGeometry, StretchedRowsAreSpreadEvenly) {
     struct Case {
         int modeHeight, screenHeight;
@@ -163,6 +221,10 @@ TEST(WindowKeys, KeysThatTypeNoCharacterBecomeBiosCodes) {
         {SDL_SCANCODE_F12, SDLK_F12, 0, false, K::saveScreen, 0, 0},  // beside PrtSc, which desktops take
         {SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true, K::none, 0, 0},
         {SDL_SCANCODE_F4, SDLK_F4, KMOD_RALT, false, K::close, 0, 0},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT, false, K::toggleIntegerScale, 0, 0},
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, false, K::printScreen, 0, 0},
+        {SDL_SCANCODE_F12, SDLK_F12, 0, false, K::saveScreen, 0, 0},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT, true, K::none, 0, 0},
     };
     for (const Case& c : cases) {
         const WindowKeyAction action = actionForKeyDown(c.scancode, c.keycode, c.modifiers, c.repeat);
@@ -231,22 +293,6 @@ TEST(ScreenFile, TakesTheNextFreeNameAndNeverOverwrites) {
 }
 
 // ---- Pixel aspect of snapshots
-
-namespace {
-
-// The pHYs chunk of a PNG file: pixels per unit across and down; 0, 0 when it has none.
-std::pair<uint32_t, uint32_t> pixelAspectOf(const std::string& path) {
-    const std::string bytes = readFile(path);
-    const size_t at = bytes.find("pHYs");
-    if (at == std::string::npos || at + 13 > bytes.size()) return {0, 0};
-    auto word = [&](size_t offset) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    };
-    return {word(at + 4), word(at + 8)};
-}
-
-}  // namespace
 
 // A snapshot of a 640x200 or 640x350 screen looks in an image viewer as the 4:3 monitor showed it,
 // and its pixels stay the mode's.
@@ -454,4 +500,12 @@ TEST(RunViewer, AnExampleItDoesNotKnowListsTheExamplesBeforeAnyBuild) {
     for (const char* example : {"cube", "triangles", "truss"})
         EXPECT_NE(run.err.find(std::string("  ") + example + "\n"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
+
+    const RunResult help = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"--help"}, directory, {});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: scripts/run-viewer [EXAMPLE | PATH]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("cube triangles truss"), std::string::npos) << help.out;
+    const RunResult missing = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"models/none.stl"}, directory, {});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "run-viewer: there is no file \"models/none.stl\"\n");
 }

@@ -6,7 +6,7 @@
 #include "tests/reference/dos_text.h"
 #include "tests/test_support.h"
 #include "tests/viewer_run.h"
-#include "viewer/shell/model_loader.h"
+#include "viewer/model/model_text.h"
 
 namespace {
 

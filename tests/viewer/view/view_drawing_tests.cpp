@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/reference/reference_sort.h"
 #include "tests/traced_viewer.h"
 #include "viewer/shell/program.h"
 #include "viewer/view/frame_drawing.h"
@@ -36,14 +37,15 @@ void setDistinctMembers(Viewer& viewer, int count, int16_t shift = 0) {
     }
 }
 
-std::vector<int16_t> sortedMembers(const std::vector<int16_t>& keys) {
+// The members in the order a sort leaves them, for keys by member.
+std::vector<int16_t> sortedMembers(const std::vector<int16_t>& keys, void (*sort)(DrawState&) = sortDrawList) {
     Viewer viewer;
     viewer.draw.drawCount = static_cast<int16_t>(keys.size());
     for (size_t m = 0; m < keys.size(); ++m) {
         viewer.draw.drawList[m] = static_cast<int16_t>(m);
         viewer.draw.depthKey[m] = keys[m];
     }
-    sortDrawList(viewer.draw);
+    sort(viewer.draw);
     return std::vector<int16_t>(viewer.draw.drawList, viewer.draw.drawList + keys.size());
 }
 
@@ -87,36 +89,13 @@ TEST(DrawOrder, ShellSortGivesTheRequiredOrderForEqualKeys) {
     for (const Case& c : cases) EXPECT_EQ(sortedMembers(c.keys), c.members) << "keys of size " << c.keys.size();
 }
 
-namespace {
-
-// The sort as first written, a swap at every step: the order the fast sort must keep.
-std::vector<int16_t> sortedBySwaps(const std::vector<int16_t>& keys) {
-    std::vector<int16_t> list(keys.size());
-    for (size_t m = 0; m < keys.size(); ++m) list[m] = static_cast<int16_t>(m);
-    auto key = [&](int position) { return keys[size_t(list[size_t(position)])]; };
-    const int count = static_cast<int>(keys.size());
-    for (int gap = count / 2; gap > 0; gap /= 2) {
-        for (int i = 0; i < count - gap; ++i) {
-            if (key(i) > key(i + gap)) std::swap(list[size_t(i)], list[size_t(i + gap)]);
-            int k = i;
-            for (int j = i - gap; j >= 0 && key(j) > key(k); j -= gap) {
-                std::swap(list[size_t(j)], list[size_t(k)]);
-                k = j;
-            }
-        }
-    }
-    return list;
-}
-
-}  // namespace
-
 TEST(DrawOrder, ShellSortKeepsTheOrderOfASwapAtEveryStep) {
     std::mt19937 random(16);
     for (int spread : {1, 3, 40, 65536}) {  // from all keys equal to hardly any two equal
         for (int size : {2, 7, 64, 511, int(memberLimit)}) {
             std::vector<int16_t> keys(static_cast<size_t>(size));
             for (int16_t& k : keys) k = static_cast<int16_t>(int(random() % uint32_t(spread)) - spread / 2);
-            EXPECT_EQ(sortedMembers(keys), sortedBySwaps(keys)) << size << " keys spread over " << spread;
+            EXPECT_EQ(sortedMembers(keys), sortedMembers(keys, sortDrawListBySwaps)) << size << " keys spread over " << spread;
         }
     }
 }

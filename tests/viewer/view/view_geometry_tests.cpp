@@ -9,7 +9,7 @@
 #include "tests/reference/dos_text.h"
 #include "tests/reference/reference_searches.h"
 #include "tests/test_support.h"
-#include "viewer/shell/model_loader.h"
+#include "viewer/model/model_text.h"
 #include "viewer/view/fixed_point.h"
 #include "viewer/view/projection.h"
 #include "viewer/view/trig_tables.h"

@@ -12,7 +12,8 @@
 
 #include "tests/reference/dos_text.h"
 #include "tests/test_support.h"
-#include "viewer/shell/model_loader.h"
+#include "viewer/model/model_source.h"
+#include "viewer/model/model_text.h"
 
 namespace {
 

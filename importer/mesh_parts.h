@@ -1,0 +1,24 @@
+#pragma once
+// What helps meshes that the simplifier cannot take apart far enough, and the side test: the
+// triangles turned one way round, points a hair apart (seams written twice) welded, and parts
+// far below the model's size left out.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "importer/mesh_fit.h"
+
+// Turns triangles over so that neighbours (two triangles on a side) run their shared side in
+// opposite directions, as exporters that mix windings do not; in each connected part the way
+// most of its triangles run wins. Returns how many were turned over.
+size_t orientTriangles(std::vector<uint32_t>& triangles);
+// Points that fall in one cell of a grid of nearShare of the mesh's size, or of the same grid
+// shifted by half a cell, are moved onto one of them; returns how many points moved.
+size_t weldNearPoints(Mesh& mesh);
+// Leaves out the triangles of every connected part whose box is under tinyShare of the whole
+// mesh's box (its diagonal), unless what is left spans under half of it; returns how many
+// parts were left out.
+size_t dropTinyParts(Welded& welded);
+
+constexpr double nearShare = 1e-5;
+constexpr double tinyShare = 0.01;
