@@ -51,12 +51,8 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         result.fit.membersBefore = counts.members;
         // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
         // and parts far below the model's size only take members from its shape
-        Mesh near = mesh;
-        result.fit.pointsWelded = weldNearPoints(near);
-        if (result.fit.pointsWelded > 0) {
-            welded = weldMesh(near);
-            orientTriangles(welded.triangles);
-        }
+        result.fit.pointsWelded = weldNearPoints(welded);
+        if (result.fit.pointsWelded > 0) orientTriangles(welded.triangles);
         result.fit.partsDropped = dropTinyParts(welded);
         result.model = fitMesh(welded, rule, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -38,12 +37,6 @@ void join(Sets& sets, size_t a, size_t b) {
     if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
 }
 
-struct CellHash {
-    size_t operator()(const std::tuple<int64_t, int64_t, int64_t>& c) const {
-        return std::hash<int64_t>()(std::get<0>(c) * 73856093 ^ std::get<1>(c) * 19349663 ^ std::get<2>(c) * 83492791);
-    }
-};
-
 }  // namespace
 
 size_t orientTriangles(std::vector<uint32_t>& triangles) {
@@ -62,18 +55,29 @@ size_t orientTriangles(std::vector<uint32_t>& triangles) {
         }
     std::sort(sides.begin(), sides.end(),
               [](const Side& p, const Side& q) { return p.low != q.low ? p.low < q.low : p.high < q.high; });
-    // neighbours through sides of exactly two triangles, and whether they run the side alike
-    std::vector<std::vector<std::pair<uint32_t, bool>>> next(count);
+    // neighbours through sides of exactly two triangles, and whether they run the side alike:
+    // each triangle's list one after another
+    struct Neighbour {
+        uint32_t triangle;
+        bool alike;
+    };
+    std::vector<uint32_t> first(count + 1, 0);
+    std::vector<std::pair<Neighbour, uint32_t>> pairs;  // a neighbour and whose it is
     for (size_t i = 0; i < sides.size();) {
         size_t j = i;
         while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high) ++j;
         if (j - i == 2 && sides[i].triangle != sides[i + 1].triangle) {
             bool alike = sides[i].forward == sides[i + 1].forward;
-            next[sides[i].triangle].push_back({sides[i + 1].triangle, alike});
-            next[sides[i + 1].triangle].push_back({sides[i].triangle, alike});
+            pairs.push_back({{sides[i + 1].triangle, alike}, sides[i].triangle});
+            pairs.push_back({{sides[i].triangle, alike}, sides[i + 1].triangle});
         }
         i = j;
     }
+    for (const auto& [neighbour, owner] : pairs) ++first[owner + 1];
+    for (size_t t = 0; t < count; ++t) first[t + 1] += first[t];
+    std::vector<Neighbour> next(pairs.size());
+    std::vector<uint32_t> filled(first.begin(), first.end() - 1);
+    for (const auto& [neighbour, owner] : pairs) next[filled[owner]++] = neighbour;
     std::vector<int8_t> turn(count, -1);  // -1: not reached yet
     std::vector<uint32_t> part, queue;
     size_t turned = 0;
@@ -86,10 +90,11 @@ size_t orientTriangles(std::vector<uint32_t>& triangles) {
             uint32_t t = queue.back();
             queue.pop_back();
             part.push_back(t);
-            for (auto [u, alike] : next[t]) {
-                if (turn[u] >= 0) continue;
-                turn[u] = static_cast<int8_t>(turn[t] ^ (alike ? 1 : 0));
-                queue.push_back(u);
+            for (uint32_t k = first[t]; k < first[t + 1]; ++k) {
+                const Neighbour& n = next[k];
+                if (turn[n.triangle] >= 0) continue;
+                turn[n.triangle] = static_cast<int8_t>(turn[t] ^ (n.alike ? 1 : 0));
+                queue.push_back(n.triangle);
             }
         }
         size_t over = 0;
@@ -104,34 +109,58 @@ size_t orientTriangles(std::vector<uint32_t>& triangles) {
     return turned;
 }
 
-size_t weldNearPoints(Mesh& mesh) {
+size_t weldNearPoints(Welded& welded) {
     Box box;
-    for (const MeshPoint& p : mesh.points) grow(box, p);
-    double cell = diagonal(box) * nearShare;
+    for (const MeshPoint& p : welded.points) grow(box, p);
+    const double cell = diagonal(box) * nearShare;
     if (!(cell > 0)) return 0;
+    // a cell packed into one key: under 2^21 cells an axis, as 1 / nearShare is
+    auto keyOf = [&](const MeshPoint& p, double shift) {
+        auto axis = [&](double v, double low) {
+            return static_cast<uint64_t>(std::clamp((v - low) / cell + shift, 0.0, double((1 << 21) - 1)));
+        };
+        return axis(p.x, box.low.x) << 42 | axis(p.y, box.low.y) << 21 | axis(p.z, box.low.z);
+    };
     Sets sets;
-    sets.parent.resize(mesh.points.size());
+    sets.parent.resize(welded.points.size());
     std::iota(sets.parent.begin(), sets.parent.end(), size_t{0});
+    std::vector<std::pair<uint64_t, uint32_t>> cells(welded.points.size());
     for (double shift : {0.0, 0.5}) {
-        std::unordered_map<std::tuple<int64_t, int64_t, int64_t>, size_t, CellHash> first;
-        first.reserve(mesh.points.size());
-        for (size_t i = 0; i < mesh.points.size(); ++i) {
-            const MeshPoint& p = mesh.points[i];
-            auto key = std::make_tuple(static_cast<int64_t>(std::floor((p.x - box.low.x) / cell + shift)),
-                                       static_cast<int64_t>(std::floor((p.y - box.low.y) / cell + shift)),
-                                       static_cast<int64_t>(std::floor((p.z - box.low.z) / cell + shift)));
-            auto [at, added] = first.emplace(key, i);
-            if (!added) join(sets, at->second, i);
-        }
+        for (size_t i = 0; i < welded.points.size(); ++i) cells[i] = {keyOf(welded.points[i], shift), uint32_t(i)};
+        std::sort(cells.begin(), cells.end());
+        for (size_t i = 1; i < cells.size(); ++i)
+            if (cells[i].first == cells[i - 1].first) join(sets, cells[i - 1].second, cells[i].second);
     }
+    // the points renumbered by their sets' roots, in the order of the roots
+    std::vector<uint32_t> number(welded.points.size());
+    std::vector<MeshPoint> points;
+    std::vector<float> positions;
     size_t moved = 0;
-    for (size_t i = 0; i < mesh.points.size(); ++i) {
+    for (size_t i = 0; i < welded.points.size(); ++i) {
         size_t root = rootOf(sets, i);
-        if (root == i) continue;
-        const MeshPoint &p = mesh.points[i], &q = mesh.points[root];
-        if (p.x != q.x || p.y != q.y || p.z != q.z) ++moved;
-        mesh.points[i] = q;
+        if (root != i) {
+            number[i] = number[root];
+            ++moved;
+            continue;
+        }
+        number[i] = uint32_t(points.size());
+        points.push_back(welded.points[i]);
+        positions.insert(positions.end(), welded.positions.begin() + 3 * i, welded.positions.begin() + 3 * i + 3);
     }
+    if (moved == 0) return 0;
+    std::vector<uint32_t> triangles;
+    triangles.reserve(welded.triangles.size());
+    for (size_t t = 0; t + 2 < welded.triangles.size(); t += 3) {
+        uint32_t a = number[welded.triangles[t]], b = number[welded.triangles[t + 1]], c = number[welded.triangles[t + 2]];
+        if (a != b && b != c && c != a) triangles.insert(triangles.end(), {a, b, c});
+    }
+    for (MeshEdge& line : welded.lines) line = {number[line.a], number[line.b]};
+    for (MeshEdge& d : welded.diagonals) d = {std::min(number[d.a], number[d.b]), std::max(number[d.a], number[d.b])};
+    std::sort(welded.diagonals.begin(), welded.diagonals.end(),
+              [](const MeshEdge& p, const MeshEdge& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
+    welded.triangles = std::move(triangles);
+    welded.points = std::move(points);
+    welded.positions = std::move(positions);
     return moved;
 }
 

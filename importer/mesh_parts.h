@@ -13,8 +13,9 @@
 // most of its triangles run wins. Returns how many were turned over.
 size_t orientTriangles(std::vector<uint32_t>& triangles);
 // Points that fall in one cell of a grid of nearShare of the mesh's size, or of the same grid
-// shifted by half a cell, are moved onto one of them; returns how many points moved.
-size_t weldNearPoints(Mesh& mesh);
+// shifted by half a cell, become one; the triangles that collapse go. Returns how many points
+// were merged into others.
+size_t weldNearPoints(Welded& welded);
 // Leaves out the triangles of every connected part whose box is under tinyShare of the whole
 // mesh's box (its diagonal), unless what is left spans under half of it; returns how many
 // parts were left out.

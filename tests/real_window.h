@@ -3,6 +3,7 @@
 // server, or a desktop with a window manager (openbox) that binds PrtSc as desktops do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,12 +41,30 @@ protected:
     using Milliseconds = std::chrono::milliseconds;
 
     void SetUp() override {
-        directory = makeTempDir("window");
+        directory = makeTempDir(std::string("window-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples/cube/object.xxx",
                                    directory + "/object.xxx");
     }
 
-    void TearDown() override { stopDesktop(); }
+    void TearDown() override {
+        stopDesktop();
+        if (HasFailure()) showOutput();
+    }
+
+    // A failed test shows what the programs said (viewer, X server, window manager) and keeps its
+    // folder, with the trace and the screens saved.
+    void showOutput() {
+        std::vector<std::string> logs;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("-stdout.txt") || name.ends_with("-stderr.txt")) logs.push_back(name);
+        }
+        std::sort(logs.begin(), logs.end());
+        std::string text = "the failed test's folder is kept: " + directory + "\n";
+        for (const std::string& name : logs) text += "---- " + name + "\n" + readFile(directory + "/" + name);
+        std::fputs(text.c_str(), stderr);
+    }
 
     void stopDesktop() {
         stopProgram(viewer);

@@ -64,6 +64,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     close(inPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
+    // A child that ends before reading all its input makes the write fail, not end this program.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
     RunResult result;
     size_t written = 0;
     if (input.empty()) close(inPipe[1]);
@@ -95,6 +99,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     if (inOpen) close(inPipe[1]);
     close(outPipe[0]);
     close(errPipe[0]);
+    sigaction(SIGPIPE, &previous, nullptr);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

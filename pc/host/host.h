@@ -26,6 +26,7 @@ struct Host {
     HostWindow* window = nullptr;  // null when headless or not open
     std::string whyNoWindow{};     // graphics could not open the window, or its display went away: said once the program has said its part
     bool displayLost = false;      // the window's display went away: its thread is parked inside the X libraries for good
+    int reachDeadlineMilliseconds = 10000;  // a display answers a window's connection well within this, or never
 };
 
 // What the person did since the previous poll.

@@ -20,7 +20,8 @@ namespace {
 bool openWindow(Host& host, const char* title, int modeWidth, std::string& error) {
     if (host.videoOff || host.window != nullptr) return true;
     const std::string shown = windowTitle(title, host.subject, host.displayName, host.displayShared);
-    host.window = windowOpen(*host.display, title, shown, modeWidth, host.integerScale, error);
+    host.window = windowOpen(*host.display, title, shown, modeWidth, host.integerScale, host.reachDeadlineMilliseconds,
+                             error);
     if (windowDisplayWentAway()) host.displayLost = true;  // even while it opened
     return host.window != nullptr;
 }

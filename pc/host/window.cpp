@@ -26,14 +26,15 @@ constexpr int framePeriodMilliseconds = 16;
 constexpr int restLookMilliseconds = 250;
 // A display answers a connection well within its deadline, or never; SDL's start-up after it may
 // be slow on a busy machine and has a deadline only against a hang.
+// The deadline of reaching the display is the caller's (Host::reachDeadlineMilliseconds).
 struct OpenStep {
     OpenState state;
-    std::chrono::seconds deadline;
-    const char* timedOut;  // follows "the display ... "
+    std::chrono::milliseconds deadline;  // zero: the caller's
+    const char* timedOut;  // follows "the display ... "; the deadline follows it when it ends in "within"
 };
 constexpr OpenStep openSteps[] = {
     {OpenState::starting, std::chrono::seconds(60), "was not tried: the window did not start within 60 seconds"},
-    {OpenState::reaching, std::chrono::seconds(10), "does not answer (no answer to a connection within 10 seconds)"},
+    {OpenState::reaching, std::chrono::milliseconds(0), "does not answer (no answer to a connection within"},
     {OpenState::startingVideo, std::chrono::seconds(60), "takes no window: SDL's video did not start on it within 60 seconds"},
 };
 
@@ -110,6 +111,11 @@ void showAndGather(HostWindow& host, WindowScreen& screen) {
     }
 }
 
+void forget(HostWindow* host) {
+    if (host->wake >= 0) close(host->wake);
+    delete host;
+}
+
 void setOpenState(HostWindow& host, OpenState state) {
     {
         std::lock_guard guard(host.lock);
@@ -119,13 +125,21 @@ void setOpenState(HostWindow& host, OpenState state) {
     host.opened.notify_all();
 }
 
-// Waits while the window opens, each step against its own deadline; what timed out, or null.
-const char* waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard) {
+// "10 seconds", "300 milliseconds".
+std::string durationText(std::chrono::milliseconds duration) {
+    const long long count = duration.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " milliseconds";
+}
+
+// Waits while the window opens, each step against its own deadline; what timed out, or empty.
+std::string waitForOpen(HostWindow& host, std::unique_lock<std::mutex>& guard, std::chrono::milliseconds reachDeadline) {
     for (const OpenStep& step : openSteps) {
-        if (!host.opened.wait_for(guard, step.deadline, [&host, &step] { return host.state != step.state; }))
-            return step.timedOut;
+        const bool callers = step.deadline.count() == 0;
+        const auto deadline = callers ? reachDeadline : step.deadline;
+        if (!host.opened.wait_for(guard, deadline, [&host, &step] { return host.state != step.state; }))
+            return callers ? std::string(step.timedOut) + " " + durationText(deadline) + ")" : step.timedOut;
     }
-    return nullptr;
+    return {};
 }
 
 // The window thread: opens the window, shows it until told to stop, and closes it. It never
@@ -151,9 +165,13 @@ void runWindow(HostWindow* host) {
         closeScreen(screen);
     }
     xErrorsDoneWith(host);
-    std::lock_guard guard(host->lock);
+    std::unique_lock guard(host->lock);
     host->ended = true;
     host->inputArrived.notify_all();
+    if (host->abandoned) {
+        guard.unlock();
+        forget(host);
+    }
 }
 
 void wakeWindow(HostWindow& host) {
@@ -170,15 +188,10 @@ void wakeForDrawing(HostWindow& host) {
     if (host.resting.exchange(false)) wakeWindow(host);
 }
 
-void forget(HostWindow* host) {
-    if (host->wake >= 0) close(host->wake);
-    delete host;
-}
-
 }  // namespace
 
 HostWindow* windowOpen(const DisplayMemory& display, const char* title, const std::string& shownTitle, int modeWidth,
-                       bool integerScale, std::string& error) {
+                       bool integerScale, int reachDeadlineMilliseconds, std::string& error) {
     if (!nonEmpty(std::getenv("DISPLAY")) && !nonEmpty(std::getenv("WAYLAND_DISPLAY")) &&
         !nonEmpty(std::getenv("SDL_VIDEODRIVER"))) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -204,11 +217,14 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
         return nullptr;
     }
     std::unique_lock guard(host->lock);
-    if (const char* timedOut = waitForOpen(*host, guard)) {
+    if (const std::string timedOut = waitForOpen(*host, guard, std::chrono::milliseconds(reachDeadlineMilliseconds));
+        !timedOut.empty()) {
         // A display that takes connections but never answers (a stopped X server) holds the window
-        // thread inside Xlib or SDL; the thread and its record are left to the end of the process.
+        // thread inside Xlib or SDL; the thread is left to the end of the process, and frees its
+        // record should it ever come back.
         error = "the display " + displayNames() + " " + timedOut;
         host->stopping.store(true);
+        host->abandoned = true;
         host->thread.detach();
         return nullptr;
     }

@@ -15,9 +15,10 @@ struct HostWindow;
 // Opens a window titled `shownTitle` that shows `display` (the mapping is shared, not copied), first
 // sized for a mode `modeWidth` wide and never smaller than it, the picture at whole multiples of
 // its size when `integerScale`; its screen files are named after `program`. Null, with the
-// reason, when there is no display or SDL cannot open a window.
+// reason, when there is no display, SDL cannot open a window, or the display is not reached
+// within `reachDeadlineMilliseconds`.
 HostWindow* windowOpen(const DisplayMemory& display, const char* program, const std::string& shownTitle, int modeWidth,
-                       bool integerScale, std::string& error);
+                       bool integerScale, int reachDeadlineMilliseconds, std::string& error);
 // The input gathered since the last take; `fresh` when something changed since then.
 HostInput windowTakeInput(HostWindow& window);
 // Waits until the window has something fresh to take, or is closed, at most `milliseconds`

@@ -59,6 +59,7 @@ struct HostWindow {
     std::string error;
     std::atomic<bool> stopping{false};
     bool ended = false;      // the window thread is done and can be joined
+    bool abandoned = false;  // the opener gave up waiting: the thread deletes the record when it ends
     bool lost = false;       // the display went away: the window thread is parked for good
     GatheredInput pending;  // what the window thread gathered and the program has not taken yet
     std::condition_variable inputArrived;  // the window thread queued something fresh, ended or lost the display

@@ -126,6 +126,9 @@ void pcExit(Pc& pc, int status) {
 void pcRunAgainOn(Pc& pc, const std::string& file) {
     endMachine(pc);
     std::fflush(nullptr);
+    // The recording and the trace were completed by this run's end: the next one would write over them.
+    unsetenv("PC_RECORD");
+    unsetenv("PC_TRACE");
     // A name that starts with "-" would read as an option.
     const std::string model = file[0] == '-' ? "./" + file : file;
     execl("/proc/self/exe", pc.programName, model.c_str(), static_cast<char*>(nullptr));

@@ -54,7 +54,8 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind);
 // closed and display memory let go.
 [[noreturn]] void pcExit(Pc& pc, int status);
 // Ends the run as pcExit does and starts the program afresh on the file, as `PROGRAM FILE` would
-// (a file dropped on the viewer's window); the same environment, so the same settings.
+// (a file dropped on the viewer's window); the same settings, but for the recording and the
+// trace, which this run completed and the next would write over.
 [[noreturn]] void pcRunAgainOn(Pc& pc, const std::string& file);
 // Writes a line "PROGRAM: message" on standard error and ends with the status.
 [[noreturn]] void pcFail(Pc& pc, int status, const char* message);

@@ -24,7 +24,4 @@ int fuzzEscp(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The regression tests include this file to replay kept inputs through the same entry.
-#ifndef FUZZ_REPLAY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzEscp(data, size); }
-#endif

@@ -1,7 +1,7 @@
 // The whole import path, as morvex-import and the viewer take it: the checks, the reading box
 // (Assimp in a child process), the outlines and the fit. Input layout:
 //   byte 0   the file's name ending, one of every format Assimp reads (the content decides too)
-//   byte 1   bit 0: fit to the viewer's limits, bit 1: leave out flat sides
+//   byte 1   bit 0: fit to the viewer's limits, bit 1: keep flat sides
 //   bytes 2- the file
 // A reader that crashes, loops or takes all memory ends its child, within the smaller limits
 // below; the importer must come back with a model within the limits or a one-line error.
@@ -56,7 +56,9 @@ int fuzzImport(const uint8_t* data, size_t size) {
     if (!file) std::abort();
     if (size > 2) std::fwrite(data + 2, 1, size - 2, file);
     std::fclose(file);
-    ImportOptions options{.fit = (data[1] & 1) != 0, .keepFlatEdges = (data[1] & 2) != 0};
+    ImportOptions options;  // the other options at their defaults
+    options.fit = (data[1] & 1) != 0;
+    options.keepFlatEdges = (data[1] & 2) != 0;
     ImportResult result = importMesh(path, options, fuzzLimits);
     std::remove(path.c_str());
     if (!result.ok && (result.error.empty() || result.error.find('\n') != std::string::npos)) __builtin_trap();
@@ -64,7 +66,4 @@ int fuzzImport(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The regression tests include this file to replay kept inputs through the same entry.
-#ifndef FUZZ_REPLAY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzImport(data, size); }
-#endif

@@ -50,7 +50,4 @@ int fuzzPng(const uint8_t* input, size_t size) {
     return 0;
 }
 
-// The regression tests include this file to replay kept inputs through the same entry.
-#ifndef FUZZ_REPLAY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzPng(data, size); }
-#endif

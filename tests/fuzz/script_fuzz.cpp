@@ -72,7 +72,4 @@ int fuzzScript(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The regression tests include this file to replay kept inputs through the same entry.
-#ifndef FUZZ_REPLAY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzScript(data, size); }
-#endif

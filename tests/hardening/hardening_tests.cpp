@@ -1,6 +1,7 @@
-// Bad input and a hostile machine: the inputs that the fuzz targets once failed on, replayed
-// through the targets' own entries, and the real programs run against links, directories,
-// other users' files, FIFOs and full devices where they expect their files.
+// Bad input and a hostile machine: the printer captures and command lines of the fuzz corpora
+// through the real programs (every corpus also replays through its target's entry, in
+// fuzz_replay.cpp), and the real programs run against links, directories, other users' files,
+// FIFOs and full devices where they expect their files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,24 +13,21 @@
 
 #include "tests/test_support.h"
 
-#define FUZZ_REPLAY
-#include "tests/fuzz/display_fuzz.cpp"
-#include "tests/fuzz/import_fuzz.cpp"
-#include "tests/fuzz/model_fuzz.cpp"
-#include "tests/fuzz/png_fuzz.cpp"
-#include "tests/fuzz/script_fuzz.cpp"
-#include "tests/fuzz/settings_fuzz.cpp"
-
 namespace {
 
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::string> keptInputs(const std::string& target) {
+// The seed corpus of a fuzz target and the inputs once kept for it; never none.
+std::vector<std::string> fuzzInputs(const std::string& target) {
     std::vector<std::string> paths;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(std::string(TEST_DATA_DIR) + "/fuzz/" + target, error))
-        if (entry.is_regular_file()) paths.push_back(entry.path().string());
+    for (const std::string& folder : {std::string(SOURCE_DIR) + "/tests/fuzz/corpus/" + target,
+                                      std::string(TEST_DATA_DIR) + "/fuzz/" + target}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.is_regular_file()) paths.push_back(entry.path().string());
+    }
+    EXPECT_FALSE(paths.empty()) << "no input for " << target;
     return paths;
 }
 
@@ -38,35 +36,17 @@ bool sanitizerSpoke(const std::string& err) {
            err.find("LeakSanitizer") != std::string::npos;
 }
 
-// ---- inputs the fuzz targets found ----------------------------------------------------------
+// ---- inputs of the fuzz targets --------------------------------------------------------------
 
-TEST(FuzzRegressions, KeptInputsRunCleanThroughTheirTargets) {
-    struct Target {
-        const char* name;
-        int (*entry)(const uint8_t*, size_t);
-    };
-    const Target targets[] = {
-        {"model_fuzz", fuzzModel},       {"script_fuzz", fuzzScript}, {"display_fuzz", fuzzDisplay},
-        {"png_fuzz", fuzzPng},           {"settings_fuzz", fuzzSettings}, {"import_fuzz", fuzzImport},
-    };
-    for (const Target& target : targets) {
-        for (const std::string& path : keptInputs(target.name)) {
-            SCOPED_TRACE(path);
-            std::string bytes = readFile(path);
-            EXPECT_EQ(target.entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
-        }
-    }
-}
-
-// The printer's command text and the ESC/P interpreter live in their programs: replayed there.
-TEST(FuzzRegressions, KeptCapturesAndCommandTextsRunCleanThroughThePrograms) {
+// The printer's captures and command lines through the programs that read them.
+TEST(FuzzRegressions, CapturesAndCommandTextsRunCleanThroughThePrograms) {
     std::string dir = makeTempDir("fuzz-programs");
-    for (const std::string& path : keptInputs("escp_fuzz")) {
+    for (const std::string& path : fuzzInputs("escp_fuzz")) {
         RunResult run = runProgram(std::string(TOOLS_DIR) + "/escp-render", {path, dir + "/page.png"}, dir, {});
         EXPECT_EQ(run.status, 0) << path << ": " << run.err;
         EXPECT_FALSE(sanitizerSpoke(run.err)) << path << ": " << run.err;
     }
-    for (const std::string& path : keptInputs("command_fuzz")) {
+    for (const std::string& path : fuzzInputs("command_fuzz")) {
         std::vector<std::string> args{""};
         for (char c : readFile(path)) {
             if (c) args.back() += c;

@@ -172,12 +172,19 @@ TEST(ImporterBounds, HostileHeadersAndHugeMeshesEndWithTheirMessageInBoundedMemo
     std::filesystem::remove(dir + "/ten-million.obj");
 }
 
-// The address sanitizer's limit of resident memory is a thread of its own, which the reading
-// child does not have, so only a plain build limits the child by the address space it was given.
+// The address sanitizer ends a program itself when an allocation fails, and its limit of resident
+// memory is a thread of its own, which the reading child does not have: only a plain build limits
+// the child by the address space it was given. A sanitized test runs the importer of a plain build
+// (scripts/test builds one and names it in MORVEX_PLAIN_IMPORTER); without one it is skipped.
 TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
+    std::string program = importer;
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under the address sanitizer the reading child counts its allocations against its own limit";
-#else
+    const char* plain = std::getenv("MORVEX_PLAIN_IMPORTER");
+    if (plain == nullptr || *plain == '\0')
+        GTEST_SKIP() << "the address sanitizer reports a failed allocation instead of throwing; "
+                        "scripts/test runs this against a plain build's importer";
+    program = plain;
+#endif
     std::string dir = makeTempDir("importer-memory");
     std::string grid;
     constexpr int side = 600;  // 720,000 triangles: within the counts, beyond 120 MB of address space
@@ -190,18 +197,14 @@ TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
             grid += "f " + a + " " + b + " " + c + "\nf " + b + " " + d + " " + c + "\n";
         }
     writeFile(dir + "/grid.obj", grid);
-    rlimit saved;
-    getrlimit(RLIMIT_AS, &saved);
-    rlimit bounded = saved;
-    bounded.rlim_cur = 120u << 20;
-    setrlimit(RLIMIT_AS, &bounded);  // the child inherits it; this process is small
-    RunResult run = runProgram(importer, {"grid.obj", "-o", "out.xxx", "--fit"}, dir, {});
-    setrlimit(RLIMIT_AS, &saved);
+    // The limit is the child's alone: this process may be a sanitized one, which needs its address space.
+    RunResult run = runProgram("/bin/sh", {"-c", "ulimit -v 122880 && exec \"$0\" \"$@\"", program, "grid.obj", "-o",
+                                           "out.xxx", "--fit"},
+                               dir, {});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "morvex-import: the mesh reader needed more than 120 MB for grid.obj\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     std::filesystem::remove(dir + "/grid.obj");
-#endif
 }
 
 TEST(ImporterBox, TinyFilesThatCrashedOrHungTheReaderAreRefusedByTheirHeader) {
@@ -575,7 +578,9 @@ TEST(ImporterAxes, YUpAndZUpSourcesStandUprightAndUnmirroredInTheViewersFrame) {
         for (const auto& [leg, rank] : c.order) {
             ASSERT_TRUE(found.count(leg)) << c.name << " has no leg " << leg;
             for (const auto& [other, otherRank] : c.order)
-                if (otherRank < rank) EXPECT_GT(found[leg], found[other]) << c.name << ": " << leg << " " << other;
+                if (otherRank < rank) {
+                    EXPECT_GT(found[leg], found[other]) << c.name << ": " << leg << " " << other;
+                }
         }
     }
 }

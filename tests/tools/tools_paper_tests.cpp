@@ -584,7 +584,9 @@ TEST(WithinMemory, LargeAndDamagedPicturesLoadOrFailInASmallMemory) {
         LimitedRun load = runWithinMemory(argv, dir, machine(dir), "", memoryLimitMegabytes);
         std::string what = c.args[1];
         EXPECT_EQ(load.status, c.status) << what << ": " << load.err;
-        if (*c.says) EXPECT_NE(load.err.find(std::string("pc-display: ") + c.says), std::string::npos) << load.err;
+        if (*c.says) {
+            EXPECT_NE(load.err.find(std::string("pc-display: ") + c.says), std::string::npos) << load.err;
+        }
         else EXPECT_EQ(load.err, "") << what;
         EXPECT_EQ(std::count(load.err.begin(), load.err.end(), '\n'), *c.says ? 1 : 0) << load.err;
         std::printf("pc-display load %s: status %d, peak %ld KB, %.1f s\n", what.c_str(), load.status,

@@ -155,7 +155,9 @@ TEST(RasterLine, NothingLandsOutsideTheClip) {
         rasterLine(picture.canvas(), l.ax, l.ay, l.bx, l.by, {0xFFFF, 3, 15});
         for (int y = 0; y < canvasHeight; ++y)
             for (int x = 0; x < canvasWidth; ++x)
-                if (!clipContains(clip, x, y)) ASSERT_EQ(picture.pixels[size_t(y) * canvasWidth + x], untouched);
+                if (!clipContains(clip, x, y)) {
+                    ASSERT_EQ(picture.pixels[size_t(y) * canvasWidth + x], untouched);
+                }
     }
 }
 

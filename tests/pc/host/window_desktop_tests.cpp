@@ -238,13 +238,15 @@ protected:
 
     std::string runtime() { return directory + "/run"; }
 
-    pid_t startIn(const std::string& folder, const std::vector<std::string>& args, const std::string& program = MORVEX_BIN) {
+    pid_t startIn(const std::string& folder, const std::vector<std::string>& args, const std::string& program = MORVEX_BIN,
+                  const std::vector<std::pair<std::string, std::string>>& extra = {}) {
         std::filesystem::create_directories(runtime());
         std::vector<std::string> command{program};
         command.insert(command.end(), args.begin(), args.end());
-        const pid_t pid = startProgram(command, folder,
-                                       {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"XDG_RUNTIME_DIR", runtime()}},
-                                       "morvex");
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"XDG_RUNTIME_DIR", runtime()}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        const pid_t pid = startProgram(command, folder, env, "morvex");
         others.push_back(pid);
         return pid;
     }
@@ -413,7 +415,7 @@ TEST_F(Viewers, AFileDroppedOnTheWindowIsOpenedInItsPlace) {
     ASSERT_FALSE(HasFatalFailure());
     const std::string cube = modelFolder(directory, "cube");
     std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples/truss/object.xxx", directory + "/bridge.xxx");
-    const pid_t viewer = startIn(cube, {});
+    const pid_t viewer = startIn(cube, {}, MORVEX_BIN, {{"PC_TRACE", cube + "/trace"}});
     const std::string window = windowTitled("morvex: object.xxx");
     ASSERT_FALSE(window.empty()) << readFile(cube + "/morvex-stderr.txt");
     RunResult drop = runProgram(XDND_DROP, {window, directory + "/bridge.xxx"}, directory, {{"DISPLAY", display}});
@@ -430,6 +432,10 @@ TEST_F(Viewers, AFileDroppedOnTheWindowIsOpenedInItsPlace) {
     }
     others.clear();
     EXPECT_EQ(status, 0) << readFile(cube + "/morvex-stderr.txt");
+    // The first run's trace is whole, and the second run did not write over it.
+    const std::string trace = readFile(cube + "/trace");
+    EXPECT_NE(trace.find("initgraph"), std::string::npos) << trace.substr(0, 200);
+    EXPECT_EQ(trace.find("closegraph"), std::string::npos) << "the first run ended without Quit";
 }
 
 // Shift+F12 prints the screen into a PDF beside the saved screens (volmark answers its own

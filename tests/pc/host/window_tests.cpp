@@ -372,7 +372,6 @@ TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
     const Case cases[] = {
         {nullptr, "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)"},
         {":9999", "cannot reach the display \":9999\" (DISPLAY)"},
-        {stoppedDisplay.c_str(), "does not answer"},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, std::string>> env{{"PC_DISPLAY", directory + "/display"}};
@@ -383,7 +382,9 @@ TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
                                      "  Press a key to exit\nmorvex: no window for the graphics screen: ";
         const size_t at = viewer.out.find(expected);
         EXPECT_NE(at, std::string::npos) << viewer.out;
-        if (at != std::string::npos) EXPECT_NE(viewer.out.find(c.reason, at), std::string::npos) << viewer.out;
+        if (at != std::string::npos) {
+            EXPECT_NE(viewer.out.find(c.reason, at), std::string::npos) << viewer.out;
+        }
         EXPECT_EQ(viewer.status, 1) << viewer.out;
 
         const RunResult show = runProgram("/usr/bin/timeout", {"60", TOOLS_DIR "/pc-display", "show"}, directory, env);
@@ -391,6 +392,22 @@ TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
         EXPECT_EQ(show.err.rfind("pc-display: ", 0), 0u) << show.err;
         EXPECT_NE(show.err.find(c.reason), std::string::npos) << show.err;
     }
+    // A display that takes connections but never answers: the opening gives up at its deadline,
+    // set short here (the programs wait 10 s for it).
+    setenv("DISPLAY", stoppedDisplay.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    Pc pc;
+    pc.host.reachDeadlineMilliseconds = 300;
+    std::string error;
+    const auto openStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hostOpen(pc.host, "morvex", 640, error));
+    EXPECT_LT(std::chrono::steady_clock::now() - openStart, std::chrono::seconds(5));
+    EXPECT_EQ(pc.host.window, nullptr);
+    EXPECT_NE(error.find("\"" + stoppedDisplay + "\" (DISPLAY)"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not answer (no answer to a connection within 300 milliseconds)"), std::string::npos)
+        << error;
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     kill(stoppedServer, SIGCONT);
     stopProgram(stoppedServer);
 

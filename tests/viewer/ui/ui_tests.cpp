@@ -213,7 +213,9 @@ TEST(ButtonBar, HitTestOnAVgaScreen) {
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace[0], "mousey " + std::to_string(c.y));  // y is read first
         EXPECT_EQ(countLines(trace, "delay 50"), c.flashed ? 7 : 0) << c.x << "," << c.y;
-        if (c.y > 47) EXPECT_EQ(trace.size(), 1u) << "no x read below the bar";
+        if (c.y > 47) {
+            EXPECT_EQ(trace.size(), 1u) << "no x read below the bar";
+        }
     }
 }
 

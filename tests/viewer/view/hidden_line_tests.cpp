@@ -270,7 +270,9 @@ TEST(FaceSearch, FastSearchMatchesTheDirectOneOnTheExamplesFirstFrames) {
         ASSERT_FALSE(slots.empty()) << example;
         const int16_t count = int16_t(slots.size());
         const std::vector<Face> expected = directFaces(slots, count, 1024);
-        if (std::string(example) == "triangles") EXPECT_GT(expected.size(), 100u);
+        if (std::string(example) == "triangles") {
+            EXPECT_GT(expected.size(), 100u);
+        }
         expectSameFaces(expected, fastFaces(slots, count, 1024), example);
     }
 }
