@@ -134,6 +134,57 @@ std::vector<uint32_t> simplified(const Welded& welded, const std::vector<uint32_
     return out;
 }
 
+// The vertices that a few triangles use, for the careful simplifier's trials: its tables are as
+// long as the vertex buffer it is given, so each trial would pay for the whole mesh. They keep
+// their order, so every comparison of indices comes out as before; the corners of the whole
+// mesh's box go along, unused, where no used vertex stands on one, so the simplifier scales
+// the positions as it does for the whole mesh. (The welded points stand each on a place of
+// its own: no unused vertex shares one with a used one.)
+struct Compacted {
+    std::vector<float> positions;
+    std::vector<uint32_t> triangles;  // into positions
+    std::vector<uint32_t> welded;     // the welded vertex of each used one
+};
+
+Compacted compacted(const Welded& welded, const std::vector<uint32_t>& triangles) {
+    Compacted out;
+    if (welded.positions.empty()) return out;
+    out.welded = triangles;
+    std::sort(out.welded.begin(), out.welded.end());
+    out.welded.erase(std::unique(out.welded.begin(), out.welded.end()), out.welded.end());
+    out.triangles.reserve(triangles.size());
+    for (uint32_t corner : triangles)
+        out.triangles.push_back(uint32_t(std::lower_bound(out.welded.begin(), out.welded.end(), corner) - out.welded.begin()));
+    std::array<float, 3> low{}, high{};
+    for (size_t k = 0; k < 3; ++k) {
+        low[k] = high[k] = welded.positions[k];
+        for (size_t i = k; i < welded.positions.size(); i += 3) {
+            low[k] = std::min(low[k], welded.positions[i]);
+            high[k] = std::max(high[k], welded.positions[i]);
+        }
+    }
+    for (uint32_t vertex : out.welded)
+        out.positions.insert(out.positions.end(), welded.positions.begin() + 3 * ptrdiff_t(vertex),
+                             welded.positions.begin() + 3 * ptrdiff_t(vertex) + 3);
+    for (const std::array<float, 3>& corner : {low, high}) {
+        bool standing = false;
+        for (size_t v = 0; v < out.positions.size() / 3 && !standing; ++v)
+            standing = std::equal(corner.begin(), corner.end(), out.positions.begin() + 3 * ptrdiff_t(v));
+        if (!standing) out.positions.insert(out.positions.end(), corner.begin(), corner.end());
+    }
+    return out;
+}
+
+// A trial of the careful simplifier on the compacted vertices, its triangles in welded numbers.
+std::vector<uint32_t> simplifiedCompacted(const Compacted& compact, size_t target, float& error) {
+    std::vector<uint32_t> out(compact.triangles.size());
+    out.resize(meshopt_simplify(out.data(), compact.triangles.data(), compact.triangles.size(),
+                                compact.positions.data(), compact.positions.size() / 3, 3 * sizeof(float), target * 3,
+                                anyError, 0, &error));
+    for (uint32_t& corner : out) corner = compact.welded[corner];
+    return out;
+}
+
 // The drawn and left-out edges of the triangles with the mesh's lines.
 Sides sidesOf(const Welded& welded, const std::vector<uint32_t>& triangles, const std::vector<MeshEdge>& diagonals,
               const EdgeRule& rule) {
@@ -236,13 +287,20 @@ bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::ve
     if (working.size() / 3 > firstStepTriangles)
         working = simplified(welded, working, firstStepTriangles, sloppy, firstError);
 
+    // The sloppy simplifier may take an unused vertex into a cell: it is given them all.
+    const Compacted compact = sloppy ? Compacted{} : compacted(welded, working);
+    auto trialOf = [&](size_t target, float& trialError) {
+        return sloppy ? simplified(welded, working, target, true, trialError)
+                      : simplifiedCompacted(compact, target, trialError);
+    };
+
     // The largest target whose result fits; a smaller target never keeps more triangles.
     size_t low = 0, high = working.size() / 3;
     bool found = false;
     while (low <= high) {
         size_t middle = low + (high - low) / 2;
         float trialError = 0;
-        std::vector<uint32_t> trial = simplified(welded, working, middle, sloppy, trialError);
+        std::vector<uint32_t> trial = trialOf(middle, trialError);
         if (!trial.empty() && fitsDrawn(welded, trial, rule)) {
             if (!found || trial.size() > best.size()) best = std::move(trial), error = firstError + trialError;
             found = true;
@@ -257,7 +315,7 @@ bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::ve
     size_t largest = low;
     for (size_t target = largest; found && target + nearbyTargets > largest && target > 1; --target) {
         float trialError = 0;
-        std::vector<uint32_t> trial = simplified(welded, working, target - 1, sloppy, trialError);
+        std::vector<uint32_t> trial = trialOf(target - 1, trialError);
         if (!trial.empty() && firstError + trialError < error && fitsDrawn(welded, trial, rule))
             best = std::move(trial), error = firstError + trialError;
     }

@@ -61,7 +61,10 @@ std::string usage() {
            "  --negative  light and dark exchanged: colour 15 prints as solid ink, so a\n"
            "            picture with a white background prints as people expect\n"
            "  --seconds N  end the recording after N seconds (1 to 86400)\n"
-           "  --help    this text\n";
+           "  --help    this text\n"
+           "\n"
+           "The display is the user's display 1, the one the first viewer takes;\n"
+           "PC_DISPLAY=2 names display 2 (a second viewer's), PC_DISPLAY=FILE another file.\n";
 }
 
 struct LoadOptions {

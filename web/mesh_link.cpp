@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/core/adapters.h"
 #include "viewer/model/model_source.h"
 
 namespace {
@@ -23,19 +24,23 @@ bool readWhole(const char* path, std::string& text) {
 
 }  // namespace
 
-// Writes the model of the file at path to modelPath: 0 when written, else 1 with the reason on
-// standard error.
-extern "C" EMSCRIPTEN_KEEPALIVE int webWriteModel(const char* path, const char* modelPath) {
-    std::string given, text, fitLine, error;
-    if (!readWhole(path, given)) {
+// Writes the model of the file at path, as the viewer shows it on the adapter named as
+// PC_ADAPTER spells it (a mesh is sized for its screen), to modelPath: 0 when written, else 1
+// with the reason on standard error.
+extern "C" EMSCRIPTEN_KEEPALIVE int webWriteModel(const char* path, const char* adapter, const char* modelPath) {
+    std::string text, fitLine, error;
+    if (!readWhole(path, text)) {
         std::fprintf(stderr, "morvex: cannot read %s\n", path);
         return 1;
     }
-    if (isModelFile(path, std::string_view(given).substr(0, 512))) {
-        text = std::move(given);
-    } else if (!meshModelText(path, text, fitLine, error)) {
-        std::fprintf(stderr, "morvex: %s\n", error.c_str());
-        return 1;
+    if (!isModelFile(path, std::string_view(text).substr(0, 512))) {
+        MeshReading reading;
+        if (const AdapterInfo* named = adapterNamed(adapter))
+            adapterScreenMax(named->adapter, reading.screenMaxX, reading.screenMaxY);
+        if (!meshModelText(path, text, fitLine, error, reading)) {
+            std::fprintf(stderr, "morvex: %s\n", error.c_str());
+            return 1;
+        }
     }
     File file(std::fopen(modelPath, "wb"), std::fclose);
     if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return 1;

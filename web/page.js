@@ -269,10 +269,10 @@ function fromBase64url(text) {
 }
 
 // The model file the viewer shows: an example's or a link's as it is, a file of one's own as the
-// mesh module reads it (a mesh converted as the viewer converts it).
-async function modelFileOf(model) {
+// mesh module reads it (a mesh converted as the viewer converts it for the adapter's screen).
+async function modelFileOf(model, adapter) {
   if (!model.own || model.linked) return model.text;
-  if (model.modelText) return model.modelText;
+  if (model.modelText && model.modelAdapter === adapter) return model.modelText;
   const create = await loadMeshModule();
   const problems = [];
   const fileName = fileNameOf(model);
@@ -280,9 +280,10 @@ async function modelFileOf(model) {
     noInitialRun: true, print: () => {}, printErr: (line) => problems.push(line),
     preRun: [(module) => module.FS.writeFile('/' + fileName, model.text)],
   });
-  if (instance.ccall('webWriteModel', 'number', ['string', 'string'], [fileName, '/linked.xxx']) !== 0)
+  if (instance.ccall('webWriteModel', 'number', ['string', 'string', 'string'], [fileName, adapter, '/linked.xxx']) !== 0)
     throw new Error(problems.join('; ') || 'the model could not be made');
   model.modelText = instance.FS.readFile('/linked.xxx');
+  model.modelAdapter = adapter;
   return model.modelText;
 }
 
@@ -290,7 +291,7 @@ async function copyLink() {
   if (!current) return;
   let packed;
   try {
-    packed = base64url(await transformed(await modelFileOf(current.model), new CompressionStream('deflate')));
+    packed = base64url(await transformed(await modelFileOf(current.model, current.adapter), new CompressionStream('deflate')));
   } catch (error) {
     tell(`no link: ${error.message || error}`);
     return;

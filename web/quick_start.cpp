@@ -3,7 +3,7 @@
 // the page gives a file of the person's own to its second module, morvex-mesh, which has them.
 #include "importer/mesh_import.h"
 
-ImportResult importMesh(const std::string& path, const ImportOptions&) {
+ImportResult importMesh(const std::string& path, const ImportOptions&, const MeshBoxLimits&) {
     ImportResult result;
     result.error = path + " is not a model file; the page reads meshes in its mesh module only";
     return result;

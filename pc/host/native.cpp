@@ -8,6 +8,7 @@
 
 #include "pc/host/host.h"
 #include "pc/host/window.h"
+#include "pc/host/window_said.h"
 #include "pc/host/window_title.h"
 
 // The dispatch between the window and nothing: with PC_VIDEO=none every host call does

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "pc/core/file_policy.h"
 #include "pc/host/screen_file.h"
+#include "pc/host/window_said.h"
 
 extern char** environ;
 
@@ -119,4 +121,14 @@ bool printScreenToPdf(const DisplayMemory& display, const std::string& directory
         if (std::filesystem::file_size(pdf, ignored) == 0) unlink(pdf.c_str());  // no print: no name taken for it
     }).detach();
     return true;
+}
+
+void printScreenHere(const DisplayMemory& display, const std::string& program) {
+    std::error_code failure;
+    std::filesystem::path directory = std::filesystem::current_path(failure);
+    if (failure) directory = ".";
+    std::string error;
+    windowStartOwnLine();
+    if (!printScreenToPdf(display, directory.string(), program, error))
+        std::fprintf(stderr, "%s: cannot print the screen: %s\n", program.c_str(), error.c_str());
 }

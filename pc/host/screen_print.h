@@ -11,3 +11,5 @@
 // the reason, when it cannot be started (a mode volmark does not print, no volmark beside the program).
 bool printScreenToPdf(const DisplayMemory& display, const std::string& directory, const std::string& program,
                       std::string& error);
+// The same on Shift+F12, into the current directory; a failure is said on standard error.
+void printScreenHere(const DisplayMemory& display, const std::string& program);

@@ -13,7 +13,6 @@
 #include "pc/host/window_events.h"
 #include "pc/host/window_frame.h"
 #include "pc/host/window_record.h"
-#include "pc/host/window_save_screen.h"
 #include "pc/host/window_sdl.h"
 #include "pc/host/window_x_errors.h"
 
@@ -150,10 +149,12 @@ void runWindow(HostWindow* host) {
     std::string error;
     if (windowGoesToX()) {
         setOpenState(*host, OpenState::reaching);
-        reachXServer();  // one that cannot be reached is SDL's to say
+        reachXServer(host->stopping, displayWentAway);  // one that cannot be reached is SDL's to say
     }
     setOpenState(*host, OpenState::startingVideo);
-    const bool ok = openScreen(*host, screen, error);
+    // An opening given up at its deadline goes no further: SDL on a display that came back late
+    // would meet Xlib's own exit when that display goes away.
+    const bool ok = !host->stopping.load() && openScreen(*host, screen, error);
     {
         std::lock_guard guard(host->lock);
         host->state = ok ? OpenState::running : OpenState::failed;
@@ -275,8 +276,6 @@ void windowWaitInput(HostWindow& window, int milliseconds) {
 void windowShowDrawing(HostWindow& window) { wakeForDrawing(window); }
 
 std::string windowLostReason() { return lostReason(); }
-
-void windowNoteConsoleLine(bool midLine) { noteConsoleMidLine(midLine); }
 
 bool windowDisplayWentAway() { return displayLost(); }
 

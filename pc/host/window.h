@@ -33,7 +33,5 @@ std::string windowLostReason();
 bool windowDisplayWentAway();
 // A message box with `text` on the desktop, until the person dismisses it. False when none can be shown.
 bool windowShowMessage(const char* title, const std::string& text);
-// Whether the program's console text ends mid-line, for the lines the window says on standard error.
-void windowNoteConsoleLine(bool midLine);
 // Closes the window and ends its thread (or, when the display went away, leaves it parked).
 void windowClose(HostWindow* window);

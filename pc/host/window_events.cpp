@@ -1,5 +1,6 @@
 #include "pc/host/window_events.h"
 
+#include "pc/host/screen_print.h"
 #include "pc/host/window_full_screen.h"
 #include "pc/host/window_input_queue.h"
 #include "pc/host/window_keys.h"
@@ -14,7 +15,7 @@ void keyDown(HostWindow& host, WindowScreen& screen, const SDL_KeyboardEvent& ev
         case WindowKeyKind::key: queueKey(host, action.key); break;
         case WindowKeyKind::toggleFullScreen: toggleFullScreen(screen); break;
         case WindowKeyKind::saveScreen: saveScreen(host); break;
-        case WindowKeyKind::printScreen: printScreen(host); break;
+        case WindowKeyKind::printScreen: printScreenHere(host.display, host.title); break;
         case WindowKeyKind::close: closeByPerson(host, screen); break;
         case WindowKeyKind::toggleIntegerScale:
             screen.integerScale = !screen.integerScale;

@@ -38,12 +38,6 @@ bool parkForGood(Loss why) {
     while (true) pause();
 }
 
-// The X server went away (killed, or the connection broke).
-int displayWentAway(_XDisplay*) {
-    parkForGood(Loss::displayGone);
-    return 0;  // no window of ours: Xlib's own end follows
-}
-
 // The server refused a request for the window: it was destroyed from outside (xdotool
 // windowclose, xkill), or SDL asked for what it cannot give. SDL catches the errors it expects itself.
 int windowRefused(_XDisplay*, void* /* XErrorEvent */) {
@@ -55,6 +49,11 @@ int windowRefused(_XDisplay*, void* /* XErrorEvent */) {
 bool nonEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 }  // namespace
+
+int displayWentAway(_XDisplay*) {
+    parkForGood(Loss::displayGone);
+    return 0;  // no window of ours: Xlib's own end follows
+}
 
 void xErrorsFor(HostWindow* host) { windowOnX.store(host); }
 

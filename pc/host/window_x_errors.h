@@ -8,6 +8,9 @@ struct HostWindow;
 // The window whose thread talks to the X server now (one at a time); null: none.
 void xErrorsFor(HostWindow* host);
 void xErrorsDoneWith(HostWindow* host);
+// Xlib's I/O error handler of ours: the X server went away (killed, or the connection broke).
+// It never returns while a window of ours talks to the server.
+int displayWentAway(struct _XDisplay* display);
 // Sets Xlib's error handlers, once SDL has loaded Xlib (the x11 driver only).
 void catchDisplayLoss();
 // True once a window's display went away or refused the window in this process.

@@ -1,7 +1,8 @@
 // The whole import path, as morvex-import and the viewer take it: the checks, the reading box
 // (Assimp in a child process), the outlines and the fit. Input layout:
 //   byte 0   the file's name ending, one of every format Assimp reads (the content decides too)
-//   byte 1   bit 0: fit to the viewer's limits, bit 1: keep flat sides
+//   byte 1   bit 0: fit to the viewer's limits, bit 1: keep flat sides, bit 2: triangulate,
+//            bit 3: features only, bit 4: an up axis of its own, bit 5: that axis is z
 //   bytes 2- the file
 // A reader that crashes, loops or takes all memory ends its child, within the smaller limits
 // below; the importer must come back with a model within the limits or a one-line error.
@@ -56,9 +57,12 @@ int fuzzImport(const uint8_t* data, size_t size) {
     if (!file) std::abort();
     if (size > 2) std::fwrite(data + 2, 1, size - 2, file);
     std::fclose(file);
-    ImportOptions options;  // the other options at their defaults
+    ImportOptions options;
     options.fit = (data[1] & 1) != 0;
     options.keepFlatEdges = (data[1] & 2) != 0;
+    options.triangulate = (data[1] & 4) != 0;
+    if (data[1] & 8) options.featureDegrees = featureDegreesDefault;
+    if (data[1] & 16) options.up = (data[1] & 32) ? UpAxis::z : UpAxis::y;
     ImportResult result = importMesh(path, options, fuzzLimits);
     std::remove(path.c_str());
     if (!result.ok && (result.error.empty() || result.error.find('\n') != std::string::npos)) __builtin_trap();

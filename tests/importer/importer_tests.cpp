@@ -577,10 +577,10 @@ TEST(ImporterAxes, YUpAndZUpSourcesStandUprightAndUnmirroredInTheViewersFrame) {
         ASSERT_EQ(found.size(), 3u) << c.name;
         for (const auto& [leg, rank] : c.order) {
             ASSERT_TRUE(found.count(leg)) << c.name << " has no leg " << leg;
-            for (const auto& [other, otherRank] : c.order)
-                if (otherRank < rank) {
-                    EXPECT_GT(found[leg], found[other]) << c.name << ": " << leg << " " << other;
-                }
+            for (const auto& [other, otherRank] : c.order) {
+                if (otherRank >= rank) continue;
+                EXPECT_GT(found[leg], found[other]) << c.name << ": " << leg << " " << other;
+            }
         }
     }
 }

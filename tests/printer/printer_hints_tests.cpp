@@ -30,6 +30,9 @@ TEST(VolmarkHints, HelpIsUsageOnlyAsTheOneWord) {
     RunResult help = runProgram(VOLMARK_BIN, {"--help"}, dir, {{"PC_VIDEO", "none"}});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: volmark MODE\n", 0), 0u) << help.out;
+    // The display of a second viewer, and the one-step print, are told there.
+    EXPECT_NE(help.out.find("PC_DISPLAY=2"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("PC_LPT1=page.pdf volmark 12"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir + "/display"));  // the machine was never started
 }

@@ -15,11 +15,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +271,47 @@ TEST(PaperPdf, PagesHaveTheSheetsSizeAndALongPrintGoesOnToTheNextSheet) {
         std::vector<std::string> sizes = pageSizes(dir, "sized.pdf");
         EXPECT_EQ(sizes.size(), 2u) << sheet;
         EXPECT_EQ(sizes.empty() ? "" : sizes[0], std::string(sheet) == "a4" ? "595.28 x 841.89" : "612 x 792") << sheet;
+    }
+}
+
+// A page's dots are one image a page: a 1-bit stencil (image mask) of the whole sheet, not
+// smoothed when drawn larger, at the printer's resolution or at 360 dpi with --paper, as
+// poppler's pdfimages lists it.
+TEST(PaperPdf, EachPageIsOneUnsmoothedOneBitImageMaskOfItsSheet) {
+    const std::string dir = makeTempDir("paper-image-flags");
+    writeFile(dir + "/capture", band(std::string(40, '\xFF')) + "\f" + band(std::string(8, '\x81')));
+    struct Case {
+        std::vector<std::string> args;
+        const char* size;  // width height, in pixels
+        const char* resolution;
+    };
+    const Case cases[] = {
+        {{"capture", "page.pdf"}, "1020 792", "120 72"},
+        {{"--page", "a4", "capture", "page.pdf"}, "992 842", "120 72"},
+        {{"--paper", "capture", "page.pdf"}, "3060 3960", "360 360"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(escpRender, c.args, dir).status, 0);
+        RunResult list = run("/usr/bin/pdfimages", {"-list", "page.pdf"}, dir);
+        ASSERT_EQ(list.status, 0) << list.err;
+        std::vector<std::vector<std::string>> images;
+        std::istringstream lines(list.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;) fields.push_back(word);
+            if (fields.size() >= 14 && std::isdigit(static_cast<unsigned char>(fields[0][0]))) images.push_back(fields);
+        }
+        ASSERT_EQ(images.size(), 2u) << list.out;  // one a page
+        for (size_t page = 0; page < images.size(); ++page) {
+            const std::vector<std::string>& image = images[page];
+            EXPECT_EQ(image[0], std::to_string(page + 1)) << list.out;
+            EXPECT_EQ(image[2], "stencil") << list.out;  // an image mask, painted in black
+            EXPECT_EQ(image[3] + " " + image[4], c.size) << list.out;
+            EXPECT_EQ(image[6] + " " + image[7], "1 1") << list.out;  // one component, one bit
+            EXPECT_EQ(image[9], "no") << list.out;                    // not interpolated
+            EXPECT_EQ(image[12] + " " + image[13], c.resolution) << list.out;
+        }
     }
 }
 

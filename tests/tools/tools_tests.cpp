@@ -117,6 +117,84 @@ TEST(EscpPage, DotsBeyondThePrintLineAreCountedNotDrawn) {
     EXPECT_EQ(page.dotsOffPage, 1u);
 }
 
+// Commands that volmark never sends, each followed by one dot: where the head stands after it,
+// and whether it counts as passed over. The bit images' data is blank, so a byte that is read
+// as a character instead (0xFF) would show as ink.
+TEST(EscpPage, CommandsVolmarkNeverSendsMoveTheHeadOrPassOverTheirData) {
+    const std::string dot = esc + "L" + std::string("\x01\x00", 2) + "\x80";
+    auto star = [](int m, const std::string& data) {
+        return esc + "*" + std::string(1, char(m)) + std::string(1, char(data.size() / (m >= 64 ? 6 : m >= 32 ? 3 : 1))) +
+               std::string(1, '\0') + data;
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        int column;        // of the dot after it
+        uint64_t skipped;  // commands passed over
+    };
+    const Case cases[] = {
+        {"ESC * 0: 60 dpi", star(0, std::string(2, '\0')), 4, 0},
+        {"ESC * 1: 120 dpi", star(1, std::string(2, '\0')), 2, 0},
+        {"ESC * 2: 120 dpi", star(2, std::string(2, '\0')), 2, 0},
+        {"ESC * 3: 240 dpi", star(3, std::string(2, '\0')), 1, 0},
+        {"ESC * 4: 80 dpi", star(4, std::string(2, '\0')), 3, 0},
+        {"ESC * 5: 72 dpi", star(5, std::string(2, '\0')), 3, 0},
+        {"ESC * 6: 90 dpi", star(6, std::string(2, '\0')), 2, 0},
+        {"ESC * 7: 144 dpi", star(7, std::string(2, '\0')), 1, 0},
+        {"ESC * 8: no 8-pin density, one byte a column", star(8, std::string(2, '\xFF')), 0, 1},
+        {"ESC * 31: one byte a column", star(31, std::string(2, '\xFF')), 0, 1},
+        {"ESC * 32: 24 pins, three bytes a column", star(32, std::string(6, '\xFF')), 0, 1},
+        {"ESC * 63: three bytes a column", star(63, std::string(6, '\xFF')), 0, 1},
+        {"ESC * 64: 48 pins, six bytes a column", star(64, std::string(12, '\xFF')), 0, 1},
+        {"ESC Y: 120 dpi", esc + "Y" + std::string("\x02\x00", 2) + std::string(2, '\0'), 2, 0},
+        {"ESC Z: 240 dpi", esc + "Z" + std::string("\x04\x00", 2) + std::string(4, '\0'), 2, 0},
+        {"ESC ^: two bytes a column", esc + "^" + std::string("\x00\x02\x00", 3) + std::string(4, '\xFF'), 0, 1},
+        {"ESC &: 12 bytes a character", esc + "&" + std::string("\x00\x41\x42", 3) + std::string(24, '\xFF'), 0, 1},
+        {"ESC C n: lines", esc + "C" + "\x42", 0, 1},
+        {"ESC C 0 n: inches", esc + "C" + std::string("\x00\x0B", 2), 0, 1},
+        {"ESC b: a channel, then stops to NUL", esc + "b" + "\x01\x08\x10" + std::string(1, '\0'), 0, 1},
+        {"ESC $: absolute, 1/60 inch", esc + "$" + std::string("\x02\x00", 2), 4, 0},
+        {"ESC \\: relative, 1/120 inch, back", esc + "$" + std::string("\x02\x00", 2) + esc + "\\" + "\xFE\xFF", 2, 0},
+        {"ESC \\: never left of the line's start", esc + "\\" + std::string("\x00\x80", 2), 0, 0},
+        {"BS: back one character", "  \b", 12, 0},
+        {"BS at the left end stays", "\b", 0, 0},
+        {"TAB: to the next 8-character stop", "\t", 96, 0},
+        {"TAB from a stop goes on to the next", "\t\t", 192, 0},
+    };
+    for (const Case& c : cases) {
+        EscpPage page = render(c.stream + dot);
+        int fired = 0;
+        for (uint8_t cell : page.cells) fired += (cell & escpDotCentre) != 0;
+        EXPECT_EQ(fired, 1) << c.what;
+        EXPECT_TRUE(page.cells[size_t(c.column)] & escpDotCentre) << c.what;
+        EXPECT_EQ(page.skippedCommands, c.skipped) << c.what;
+        EXPECT_FALSE(page.cutShort) << c.what;
+    }
+}
+
+// A command cut short names itself and where it began; the columns it holds are printed.
+TEST(EscpPage, CommandsCutShortSayWhichAndWhere) {
+    struct Case {
+        std::string stream;
+        const char* command;
+        size_t at;
+    };
+    const Case cases[] = {
+        {"ab" + esc, "ESC", 2},
+        {esc + "*" + std::string("\x00\x03", 2), "ESC *", 0},
+        {esc + "*" + std::string("\x00\x03\x00", 3) + "\xFF", "ESC *", 0},
+        {esc + "*" + std::string("\x20\x02\x00", 3) + "\xFF\xFF", "ESC *", 0},
+        {esc + "K" + std::string("\x01", 1), "ESC K", 0},
+        {"x" + esc + "D" + "\x08", "ESC D", 1},
+    };
+    for (const Case& c : cases) {
+        EscpPage page = render(c.stream);
+        EXPECT_TRUE(page.cutShort) << c.command;
+        EXPECT_EQ(page.cutShortCommand, c.command);
+        EXPECT_EQ(page.cutShortAt, c.at) << c.command;
+    }
+}
+
 TEST(EscpPage, OtherCommandsArePassedOverWithTheirParameters) {
     const std::string dot = esc + "L" + std::string("\x01\x00", 2) + "\x80";
     struct Case {
@@ -314,6 +392,47 @@ TEST(PcDisplay, LoadCropsALargePictureOrScalesItToFit) {
     EXPECT_EQ(at(639, 319), 3);
     EXPECT_EQ(at(639, 320), 0);
     EXPECT_EQ(at(0, 479), 0);
+}
+
+// --fit keeps the proportions whichever side is the longer: the picture fills the screen's
+// height or its width, the rest is black.
+TEST(PcDisplay, FitKeepsTheProportionsOfSquarePortraitAndWidePictures) {
+    const std::string dir = makeTempDir("pc-display-fit");
+    struct Case {
+        const char* what;
+        int width, height;  // of the picture, one colour a pixel (1, 2, 3, ... row after row)
+        const char* mode;
+        int shownWidth, shownHeight;
+    };
+    const Case cases[] = {
+        {"square on VGA", 2, 2, "12", 480, 480},
+        {"portrait on VGA", 2, 4, "12", 240, 480},
+        {"wide on VGA", 8, 2, "12", 640, 160},
+        {"square on EGA", 2, 2, "9", 350, 350},
+        {"portrait on EGA", 1, 5, "9", 70, 350},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> colours(size_t(c.width) * c.height);
+        for (size_t i = 0; i < colours.size(); ++i) colours[i] = uint8_t(1 + i % 15);
+        writePicture(dir + "/picture.png", colours, c.width, c.height);
+        RunResult fit = runProgram(pcDisplay, {"load", "picture.png", "--mode", c.mode, "--fit"}, dir, machine(dir));
+        ASSERT_EQ(fit.status, 0) << c.what << ": " << fit.err;
+        Screen screen = readScreen(dir);
+        auto at = [&](int x, int y) { return int(screen.pixels[size_t(y) * screen.width + x]); };
+        const int blockWidth = c.shownWidth / c.width, blockHeight = c.shownHeight / c.height;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int colour = colours[size_t(y) * c.width + x];
+                EXPECT_EQ(at(x * blockWidth, y * blockHeight), colour) << c.what << " " << x << "," << y;
+                EXPECT_EQ(at((x + 1) * blockWidth - 1, (y + 1) * blockHeight - 1), colour) << c.what << " " << x << "," << y;
+            }
+        if (c.shownWidth < screen.width) {
+            EXPECT_EQ(at(c.shownWidth, 0), 0) << c.what;
+        }
+        if (c.shownHeight < screen.height) {
+            EXPECT_EQ(at(0, c.shownHeight), 0) << c.what;
+        }
+    }
 }
 
 TEST(PcDisplay, SaveWritesTheDisplayAsItIsShown) {

@@ -5,13 +5,14 @@
 // how the page behaves (restarts, a hidden tab, the keyboard's way out of the picture).
 // Usage: node browser_test.mjs MORVEX-BINARY MORVEX-IMPORT-BINARY SITE-FOLDER WORK-FOLDER
 import {execFileSync, spawnSync} from 'node:child_process';
+import {randomBytes} from 'node:crypto';
 import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {inflateSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import {serve} from '../../web/serve.mjs';
-import {meshes, runs, scriptOf, traceRuns} from './steps.mjs';
+import {brokenMesh, meshes, runs, scriptOf, traceRuns} from './steps.mjs';
 
 const [morvex, morvexImport, site, work] = process.argv.slice(2).map((argument) => resolve(argument));
 const examples = resolve(new URL('../../examples', import.meta.url).pathname);
@@ -469,6 +470,20 @@ async function main() {
       ++failed;
     }
     await newRun(page, 'Stop recording started no run');
+
+    // A mesh that Assimp cannot read: the reason in sight below the picture once the run ends.
+    await page.evaluate(() => { run.startedBefore = true; });
+    await dropFile(page, brokenMesh.name, meshes[brokenMesh.name]);
+    if (await saysInSight(page, brokenMesh.message, /has ended/)) ++passed;
+    else ++failed;
+
+    // A model too large for a link: Copy link says so, and makes none.
+    await page.evaluate(() => { run.startedBefore = true; });
+    await dropFile(page, 'huge.xxx', randomBytes(30000).toString('base64'));  // 40000 characters deflate cannot shorten
+    await newRun(page, 'the page started no run on huge.xxx');
+    await page.click('#copy-link');
+    if (await saysInSight(page, /no link: this model takes \d+ characters in a link, more than the 32768/)) ++passed;
+    else ++failed;
 
     // A file of one's own named as an example leaves the example to choose.
     await page.evaluate(() => { run.startedBefore = true; });

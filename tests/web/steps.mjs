@@ -94,7 +94,10 @@ function torus(around, across) {
       lines.push(`f ${at(i, j)} ${at(i + 1, j)} ${at(i + 1, j + 1)}`, `f ${at(i, j)} ${at(i + 1, j + 1)} ${at(i, j + 1)}`);
   return lines.join('\n') + '\n';
 }
-export const meshes = {'torus.obj': torus(8, 6), 'big torus.obj': torus(60, 40)};
+export const meshes = {'torus.obj': torus(8, 6), 'big torus.obj': torus(60, 40),
+                       'broken.obj': 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n'};
+// What the page says of the broken mesh, as the native viewer does (Assimp's reason).
+export const brokenMesh = {name: 'broken.obj', message: /cannot read broken.obj: OBJ: vertex index out of range/};
 
 // Scripts run through the page (PC_SCRIPT and PC_TRACE in its file system) and through the
 // native headless viewer: the traces, and the recordings of record lines, byte for byte.
@@ -117,6 +120,7 @@ export const traceRuns = [
     .map((adapter) => ({name: `turns on ${adapter}`, model: 'cube', adapter, script: turns})),
   {name: 'a mesh', model: 'torus.obj', adapter: 'vga', script: turns},
   {name: 'a mesh over the limits, fitted', model: 'big torus.obj', adapter: 'vga', script: turns},
+  {name: 'a broken mesh', model: 'broken.obj', adapter: 'vga', script: ['key Esc']},
 ];
 
 // The script of a run for PC_SCRIPT: each step's lines, then a snapshot of its picture.

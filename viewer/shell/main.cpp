@@ -23,8 +23,10 @@ const char usageText[] =
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
-    "PC_RECORD=FILE.gif records the screen as an animated GIF; the other settings\n"
-    "of the emulated PC (PC_ADAPTER, PC_VIDEO, PC_SCRIPT, ...) are in morvex(1).\n";
+    "Each viewer takes a display of its own, the first no running viewer holds\n"
+    "(PC_DISPLAY=N names display N). PC_RECORD=FILE.gif records the screen as an\n"
+    "animated GIF; the other settings of the emulated PC (PC_ADAPTER, PC_VIDEO,\n"
+    "PC_SCRIPT, PC_SCALE, ...) are in morvex(1).\n";
 
 }  // namespace
 

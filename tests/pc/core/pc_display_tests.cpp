@@ -200,6 +200,31 @@ TEST(DisplayFile, MismatchingFilesAreReplacedFresh) {
     }
 }
 
+// A display file of this version holding a picture is kept while only its owner can read it;
+// once others can, its picture is not trusted and the file is made fresh.
+TEST(DisplayFile, AFileOthersCanReadIsReplacedOnItsPermissionsAlone) {
+    const std::string dir = makeTempDir("permissions");
+    for (mode_t permissions : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+        const std::string path = dir + "/display";
+        std::filesystem::remove(path);
+        {
+            OpenDisplay open;
+            openOrFail(open.display, path);
+            displaySetMode(open.display, modeVga);
+            displayPutPixel(open.display, 5, 5, 9);
+        }
+        chmod(path.c_str(), permissions);
+        OpenDisplay open;
+        openOrFail(open.display, path);
+        const bool kept = permissions == 0600;
+        EXPECT_EQ(displayMode(open.display), kept ? modeVga : modeText) << std::oct << permissions;
+        EXPECT_EQ(displayPixel(open.display, 5, 5), kept ? 9 : 0) << std::oct << permissions;
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << std::oct << permissions;
+    }
+}
+
 // Colour numbers of a test picture: a different one in every pixel of a row.
 uint8_t patternColour(int x, int y) { return uint8_t((x * 7 + y * 3) % 16); }
 

@@ -113,6 +113,40 @@ TEST(PrinterPort, PathThatDoesNotExistYetIsCreatedOnlyWhereAsked) {
     EXPECT_FALSE(exists("/dev/lp-volmark-test"));
 }
 
+// What a failed open of "lpt1" gives the error dialogue: the DOS number of the reason, as a
+// table of the reasons and as the paths that give them.
+TEST(PrinterPort, OpenErrorsBecomeDosErrorNumbers) {
+    const std::pair<int, int> reasons[] = {
+        {ENOENT, dosFileNotFound},      {ENOTDIR, dosPathNotFound},     {EMFILE, dosTooManyOpenFiles},
+        {ENFILE, dosTooManyOpenFiles},  {EACCES, dosAccessDenied},      {EPERM, dosAccessDenied},
+        {EROFS, dosAccessDenied},       {EISDIR, dosAccessDenied},      {EEXIST, dosAccessDenied},
+        {ELOOP, dosAccessDenied},       {EIO, dosWriteFault},           {ENXIO, dosDeviceUnavailable},
+        {ENOSPC, dosOutOfPaper},        {EINVAL, dosDeviceError},
+    };
+    for (auto [error, dos] : reasons) EXPECT_EQ(dosErrorFromOpenErrno(error), dos) << error;
+
+    const std::string dir = makeTempDir("port-open-errors");
+    writeFile(dir + "/file", "");
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
+    struct Case {
+        std::string path;
+        int dos;
+    };
+    const Case cases[] = {
+        {dir + "/no/such/folder/lp", dosFileNotFound},
+        {dir + "/file/lp", dosPathNotFound},  // a file where a folder should be
+        {dir + "/folder", dosAccessDenied},
+        {dir + "/dangling", dosAccessDenied},  // nothing is made at a link's target
+    };
+    for (const Case& c : cases) {
+        PrinterPort port = portOn(c.path);
+        EXPECT_EQ(printerPortOpen(port), c.dos) << c.path;
+        printerPortClose(port);
+    }
+    EXPECT_FALSE(exists(dir + "/nowhere"));
+}
+
 TEST(PrinterPort, DevicesWithoutAStatusAnswerReady) {
     PrinterPort null = portOn("/dev/null");
     EXPECT_EQ(printerPortStatus(null), 0x9000);

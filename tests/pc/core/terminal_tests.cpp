@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "pc/machine/console.h"
 #include "pc/machine/pc.h"
@@ -109,6 +110,40 @@ TEST(TerminalKeys, WholeKeyReadTakesBothCodes) {
     EXPECT_EQ(consoleKeyReadWhole(*pc), 0);
     EXPECT_EQ(consoleKeyRead(*pc), 'q');
     close(pc->terminal.inputFd);
+}
+
+// On a terminal in raw mode the keys arrive as a PC gives them: Enter (the terminal's CR) as 13,
+// not turned into a line feed, and its Backspace (7Fh) as 8. Read in a child, whose terminal
+// is the pseudo-terminal's other end, so this program's own terminal is never touched.
+TEST(TerminalKeys, RawTerminalGivesEnterAs13AndBackspaceAs8) {
+    const std::pair<char, int> cases[] = {{'\r', 13}, {'\x7f', 8}, {'\n', 10}, {'a', 'a'}};
+    for (auto [byte, code] : cases) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            Terminal terminal;
+            terminal.inputFd = slave;
+            terminalStart(terminal);
+            if (!terminal.rawMode) _exit(200);
+            Key key{};
+            _exit(terminalNextKey(terminal, 10000, key) ? key.ascii : 202);
+        }
+        ASSERT_GT(child, 0);
+        // Typed once the child's terminal is raw, as a person types at the viewer's title.
+        for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < std::chrono::seconds(20);) {
+            termios now{};
+            if (tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(write(master, &byte, 1), 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), code) << int(byte);
+        close(master);
+        close(slave);
+    }
 }
 
 // ---- signals ------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -525,4 +527,54 @@ TEST(RunViewer, AnExampleItDoesNotKnowListsTheExamplesBeforeAnyBuild) {
     const RunResult missing = runProgram(std::string(SOURCE_DIR) + "/scripts/run-viewer", {"models/none.stl"}, directory, {});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "run-viewer: there is no file \"models/none.stl\"\n");
+}
+
+// F12 from a viewer run in a terminal: the console's last text ("Please Wait - Getting Data")
+// ends mid-line, and the saved screen's line starts a line of its own after it.
+TEST_F(RealWindow, TheScreenSavedLineStartsALineOfItsOwnOnTheTerminal) {
+    startDesktop(Desktop{});
+    ASSERT_FALSE(display.empty());
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        for (const char* name : {"PC_SCRIPT", "PC_TRACE", "PC_RECORD", "PC_VIDEO", "WAYLAND_DISPLAY"}) unsetenv(name);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("PC_DISPLAY", (directory + "/display").c_str(), 1);
+        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    viewer = child;
+    std::string said;
+    auto readTerminal = [&](const std::string& until) {
+        for (int attempt = 0; attempt < 300 && said.find(until) == std::string::npos; ++attempt) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got > 0) said.append(buffer, size_t(got));
+        }
+        return said.find(until) != std::string::npos;
+    };
+    ASSERT_TRUE(readTerminal("Getting Data")) << said;
+    for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        windowId = shownWindow();
+    }
+    ASSERT_FALSE(windowId.empty());
+    xdotool("windowfocus " + windowId);
+    std::this_thread::sleep_for(500ms);
+    xdotool("key F12");
+    ASSERT_TRUE(readTerminal("screen saved to")) << said;
+    const size_t line = said.find("morvex: screen saved to");
+    ASSERT_NE(line, std::string::npos) << said;
+    EXPECT_EQ(said[line - 1], '\n') << said;
+    EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
+    close(master);
 }

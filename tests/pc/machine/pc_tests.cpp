@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/machine/pc.h"
 #include "tests/test_support.h"
@@ -16,6 +17,37 @@ std::string viewerDir(const std::string& name) {
     std::string dir = makeTempDir(name);
     writeFile(dir + "/object.xxx", readFile(std::string(SOURCE_DIR) + "/examples/cube/object.xxx"));
     return dir;
+}
+
+// A script written on DOS or Windows ends its lines in CR LF: the runs are those of its LF
+// lines, trace for trace and byte for byte of the print, for the viewer and the printer.
+TEST(Start, AScriptWithCrLfLineEndsRunsAsItsLfLines) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* script;
+    };
+    const Case cases[] = {
+        {MORVEX_BIN, {}, "key Space\npolls 3\nmouse 30 10\npress left\nrelease\ntype h\nkey Right\npolls 2\nsnap shot.png\nkey Esc\n"},
+        {VOLMARK_BIN, {"12"}, "key 7\npolls 1000\n"},
+    };
+    for (const Case& c : cases) {
+        std::string traces[2];
+        for (int crlf = 0; crlf < 2; ++crlf) {
+            std::string dir = viewerDir(crlf ? "crlf" : "lf");
+            std::string text = c.script;
+            if (crlf)
+                for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+            writeFile(dir + "/s.txt", text);
+            RunResult run = runProgram(c.program, c.args, dir,
+                                       {{"PC_VIDEO", "none"}, {"PC_SCRIPT", "s.txt"}, {"PC_TRACE", "trace.txt"},
+                                        {"PC_DISPLAY", dir + "/display"}, {"PC_LPT1", dir + "/capture"}});
+            EXPECT_LT(run.status, 2) << c.program << (crlf ? " CR LF: " : " LF: ") << run.err;
+            traces[crlf] = readFile(dir + "/trace.txt") + readFile(dir + "/capture") + run.out;
+        }
+        EXPECT_FALSE(traces[0].empty()) << c.program;
+        EXPECT_EQ(traces[1], traces[0]) << c.program;
+    }
 }
 
 TEST(Start, BadSettingEndsBeforeAnythingIsWritten) {

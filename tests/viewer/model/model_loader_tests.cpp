@@ -97,6 +97,30 @@ TEST(ModelLoader, DiscardsAtMost119CharactersOfALine) {
     EXPECT_EQ(membersOf("1, 1\n" + std::string(119, 'z') + "\n" + node).front().startX, 2);
 }
 
+// A mesh's name goes into the title line of the model written from it; however long the name,
+// the line stays within what the loader discards, so every member is loaded.
+TEST(ModelLoader, AModelFromAMeshWithALongNameLoadsEveryMember) {
+    const std::string dir = makeTempDir("long-name");
+    const std::string tetrahedron = "v 0 0 0\nv 100 0 0\nv 0 100 0\nv 0 0 100\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n";
+    for (size_t length : {size_t(20), size_t(88), size_t(120), size_t(240)}) {
+        const std::string name = std::string(length, 'n') + ".obj";
+        writeFile(dir + "/" + name, tetrahedron);
+        RunResult import = runProgram(std::string(TOOLS_DIR) + "/morvex-import", {name, "-o", "out.xxx"}, dir, {});
+        ASSERT_EQ(import.status, 0) << length << ": " << import.err;
+        const std::string text = readFile(dir + "/out.xxx");
+        std::istringstream lines(text);
+        std::string counts, title;
+        std::getline(lines, counts);
+        std::getline(lines, title);
+        EXPECT_LT(title.size(), 119u) << length;
+        const ModelParse parse = parseModel(dosText(text));
+        EXPECT_EQ(parse.outcome, LoadOutcome::loaded) << length;
+        EXPECT_EQ(parse.model.memberCount, 6) << length;
+        EXPECT_EQ(parse.memberRecords, 6) << length;
+        EXPECT_EQ(loadWarning(parse, "out.xxx"), "") << length;
+    }
+}
+
 TEST(ModelLoader, ReadsTheFileAsDosTextMode) {
     EXPECT_EQ(dosText("a\r\nb\rc\r\r\n"), "a\nb\rc\r\n");
     EXPECT_EQ(dosText(std::string("1, 2\n\x1a" "3, 4\n")), "1, 2\n");
