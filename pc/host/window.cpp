@@ -110,7 +110,8 @@ void showAndGather(HostWindow& host, WindowScreen& screen) {
     }
 }
 
-void forget(HostWindow* host) {
+// The record and its eventfd, once no thread uses them.
+void freeRecord(HostWindow* host) {
     if (host->wake >= 0) close(host->wake);
     delete host;
 }
@@ -171,7 +172,7 @@ void runWindow(HostWindow* host) {
     host->inputArrived.notify_all();
     if (host->abandoned) {
         guard.unlock();
-        forget(host);
+        freeRecord(host);
     }
 }
 
@@ -207,14 +208,14 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
     host->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (host->wake < 0) {
         error = std::string("cannot open a window: ") + std::system_category().message(errno);
-        forget(host);
+        freeRecord(host);
         return nullptr;
     }
     try {
         host->thread = std::thread(runWindow, host);
     } catch (const std::system_error& failure) {
         error = std::string("cannot start the window thread: ") + failure.what();
-        forget(host);
+        freeRecord(host);
         return nullptr;
     }
     std::unique_lock guard(host->lock);
@@ -238,7 +239,7 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* title, const st
         error = host->error;
         guard.unlock();
         host->thread.join();
-        forget(host);
+        freeRecord(host);
         return nullptr;
     }
     return host;
@@ -291,5 +292,5 @@ void windowClose(HostWindow* window) {
     }
     guard.unlock();
     window->thread.join();
-    forget(window);
+    freeRecord(window);
 }

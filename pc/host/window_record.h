@@ -41,7 +41,7 @@ struct WindowScreen {
     bool looked = false;         // display memory was read at least once
     uint32_t lookedAt = 0;       // its change count then
     WindowClock::time_point presentedAt{};  // the last present, which paces the next
-    int connection = -1;         // the X server's socket, waited on with the wake below; -1: SDL waits
+    int connection = -1;         // the X server's socket, waited on beside HostWindow::wake; -1: SDL waits
     bool maximizedBeforeFullScreen = false;
     bool integerScale = false;   // whole multiples of the picture's size (PC_SCALE=integer, Alt+F11)
 };
