@@ -118,11 +118,12 @@ void onSanitizerReport(const char* report) {
 }
 #endif
 
-void lowerLimit(int resource, rlim_t value) {
+// Never above a limit the program was given.
+void lowerLimit(int resource, rlim_t soft, rlim_t hard) {
     rlimit limit{};
     getrlimit(resource, &limit);
-    limit.rlim_cur = std::min(limit.rlim_cur, value);
-    limit.rlim_max = std::min(limit.rlim_max, std::max(value, limit.rlim_cur));
+    limit.rlim_max = std::min(limit.rlim_max, hard);
+    limit.rlim_cur = std::min({limit.rlim_cur, soft, limit.rlim_max});
     setrlimit(resource, &limit);
 }
 
@@ -147,14 +148,14 @@ void defaultSignals() {
     setpgid(0, 0);
     defaultSignals();
     std::set_terminate(endOnUncaught);
-    lowerLimit(RLIMIT_CPU, seconds);  // SIGXCPU at the soft limit
+    lowerLimit(RLIMIT_CPU, seconds, seconds + 1);  // SIGXCPU at the soft limit, SIGKILL a second later
 #if defined(MESH_BOX_COUNTS_ALLOCATIONS)
     allocationLimit = static_cast<int64_t>(megabytes << 20);
     __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(reportFd)));
     __asan_set_error_report_callback(onSanitizerReport);
 #else
-    lowerLimit(RLIMIT_AS, megabytes << 20);
+    lowerLimit(RLIMIT_AS, megabytes << 20, megabytes << 20);
 #endif
     Mesh mesh;
     std::string error;
