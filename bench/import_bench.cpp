@@ -1,17 +1,17 @@
 // The importer on big meshes. A wavy sphere of 10^6 triangles is written as a binary STL
 // (every triangle with corners of its own, as STL has them), then read alone (Assimp and the
-// gathering of its scene) and opened whole as `morvex MESH` does (read, counted, welded,
-// simplified to the limits); the opening's ratio to the reading of the same run says what the
-// importer adds. The fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as
-// n log n (one simplification of the whole mesh, then trials on a small one). Times are the
-// processor time of the process and of its reading child.
+// gathering of its scene) and opened whole as `morvex MESH` does (read in the box, counted,
+// welded, simplified to the limits); the opening's ratio to the reading of the same run says
+// what the importer adds. Times are processor time, the reading box's with the opening's. The
+// fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
+// simplification of the whole mesh, then trials on a small one).
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -88,14 +88,15 @@ const std::string& millionTriangles() {
     return path;
 }
 
-// This process's and its ended children's: the opening reads the mesh in a child process.
+// This process's processor time and that of its children that ended (the reading box).
 double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+    auto seconds = [](int who) {
+        rusage usage{};
+        getrusage(who, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
 }
 
 // The reading alone and the whole opening, in turn in every iteration; the time reported is

@@ -360,7 +360,9 @@ void runByte(EscpStream& s) {
 }
 
 void blankPage(const EscpPaper& paper, EscpPage& page) {
+    std::vector<uint8_t> cells = std::move(page.cells);  // a run of blank sheets keeps one buffer
     page = EscpPage();
+    page.cells = std::move(cells);
     page.width = paper.columns;
     page.height = paper.strip ? 1 : paper.rows;
     page.cells.assign(size_t(page.width) * page.height, 0);
@@ -482,6 +484,12 @@ EscpPage escpRender(const uint8_t* bytes, size_t size) {
     page.dotsOffPage = report.dotsOffPage;
     page.skippedCommands = report.skippedCommands;
     return page;
+}
+
+bool escpPageBlank(const EscpPage& page) {
+    const std::vector<uint8_t>& cells = page.cells;
+    // Every cell equal to the first, and the first empty: one pass of memcmp.
+    return cells.empty() || (cells[0] == 0 && std::memcmp(cells.data(), cells.data() + 1, cells.size() - 1) == 0);
 }
 
 std::vector<uint8_t> escpGridPicture(const EscpPage& page) {

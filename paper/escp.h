@@ -97,6 +97,9 @@ inline bool escpInked(const EscpPage& page, int column, int row) {
     return (page.cells[size_t(row) * page.width + column] & escpDotInk) != 0;
 }
 
+// A page without a dot: its pictures are all paper, so a renderer need not draw them.
+bool escpPageBlank(const EscpPage& page);
+
 // Pictures of the page as colour numbers of the standard palette: 0 ink, 15 paper.
 // The grid picture is one pixel a dot place (120 x 72 dpi, so it looks squashed).
 std::vector<uint8_t> escpGridPicture(const EscpPage& page);

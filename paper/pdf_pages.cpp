@@ -8,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/core/file_policy.h"
-
 namespace {
 
 constexpr double pointsPerInch = 72;
@@ -18,7 +16,7 @@ constexpr double pointsPerInch = 72;
 cairo_status_t writePiece(void* closure, const unsigned char* data, unsigned int length) {
     EscpPdf& pdf = *static_cast<EscpPdf*>(closure);
     while (length > 0) {
-        ssize_t put = write(pdf.fd, data, length);
+        ssize_t put = write(pdf.file.fd, data, length);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             if (!pdf.writeError) pdf.writeError = put < 0 ? errno : EIO;
@@ -64,31 +62,40 @@ std::string failure(const EscpPdf& pdf, cairo_status_t status) {
     return pdf.path + ": " + (pdf.writeError ? std::strerror(pdf.writeError) : cairo_status_to_string(status));
 }
 
+bool endPage(EscpPdf& pdf, std::string& error) {
+    cairo_show_page(pdf.context);
+    cairo_status_t status = cairo_status(pdf.context);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = failure(pdf, status);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool escpPdfOpen(EscpPdf& pdf, const std::string& path, const EscpPaper& sheet, std::string& error) {
     pdf = EscpPdf();
     pdf.path = shownPath(path);
-    WriteOpening opening = openForWriting(path, WriteRules{});
-    if (opening.fd < 0) {
-        error = pdf.path + ": " + opening.reason;
+    std::string reason;
+    if (!wholeFileBegin(pdf.file, path, WriteTarget::file, 0666, reason)) {
+        error = pdf.path + ": " + reason;
         return false;
     }
-    pdf.fd = opening.fd;
-    pdf.created = opening.created;
-    std::string reason;
     pdf.surface = cairo_pdf_surface_create_for_stream(writePiece, &pdf, sheet.widthPoints, sheet.heightPoints);
     pdf.context = cairo_create(pdf.surface);
     cairo_status_t status = cairo_status(pdf.context);
     if (status != CAIRO_STATUS_SUCCESS) {
         error = failure(pdf, status);
-        escpPdfClose(pdf, reason);
+        escpPdfClose(pdf, reason, true);
         return false;
     }
     return true;
 }
 
 bool escpPdfAddPage(EscpPdf& pdf, const EscpPage& page, bool paper, std::string& error) {
+    if (escpPageBlank(page)) return endPage(pdf, error);  // nothing to draw: an empty page costs next to nothing
     std::vector<uint8_t> picture = paper ? escpPaperPicture(page) : escpGridPicture(page);
     int width = paper ? page.width * escpPaperScaleX : page.width;
     int height = paper ? page.height * escpPaperScaleY : page.height;
@@ -103,34 +110,29 @@ bool escpPdfAddPage(EscpPdf& pdf, const EscpPage& page, bool paper, std::string&
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_mask(cr, pattern);
     cairo_restore(cr);
-    cairo_show_page(cr);
     cairo_pattern_destroy(pattern);
     cairo_surface_destroy(mask);
-    cairo_status_t status = cairo_status(cr);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = failure(pdf, status);
-        return false;
-    }
-    return true;
+    return endPage(pdf, error);
 }
 
-bool escpPdfClose(EscpPdf& pdf, std::string& error) {
+bool escpPdfClose(EscpPdf& pdf, std::string& error, bool abandon) {
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
     if (pdf.context) cairo_destroy(pdf.context);
     if (pdf.surface) {
-        cairo_surface_finish(pdf.surface);
+        if (!abandon) cairo_surface_finish(pdf.surface);
         status = cairo_surface_status(pdf.surface);
         cairo_surface_destroy(pdf.surface);
     }
     pdf.context = nullptr;
     pdf.surface = nullptr;
-    bool ok = status == CAIRO_STATUS_SUCCESS && !pdf.writeError;
-    if (pdf.fd >= 0 && close(pdf.fd) != 0 && ok) {
-        pdf.writeError = errno;
-        ok = false;
+    bool ok = !abandon && status == CAIRO_STATUS_SUCCESS && !pdf.writeError;
+    std::string reason;
+    if (!ok) {
+        wholeFileAbandon(pdf.file);
+    } else if (!wholeFileCommit(pdf.file, reason)) {
+        error = pdf.path + ": " + reason;
+        return false;
     }
-    pdf.fd = -1;
-    if (!ok) error = failure(pdf, status);
+    if (!ok && !abandon) error = failure(pdf, status);
     return ok;
 }

@@ -5,19 +5,21 @@
 #include <string>
 
 #include "paper/escp.h"
+#include "pc/core/file_policy.h"
 
 struct EscpPdf {
     cairo_surface_t* surface = nullptr;
     cairo_t* context = nullptr;
-    int fd = -1;
+    WholeFile file;      // written beside its name, renamed into place by a complete close
     int writeError = 0;  // errno of the first failed write
-    bool created = false;  // the file is new: a failure removes it again
-    std::string path;
+    std::string path;    // as messages show it
 };
 
-// Creates the file (a link or anything but a regular file is refused) with pages of the sheet's size.
+// Begins the file (a link, anything but a regular file, another user's file is refused) with
+// pages of the sheet's size.
 bool escpPdfOpen(EscpPdf& pdf, const std::string& path, const EscpPaper& sheet, std::string& error);
 // The page at the printer's resolution, or with paper the 360-dpi picture of round dots.
 bool escpPdfAddPage(EscpPdf& pdf, const EscpPage& page, bool paper, std::string& error);
-// Ends the document and the file; true when every byte was written.
-bool escpPdfClose(EscpPdf& pdf, std::string& error);
+// Ends the document; true when every byte was written and the file has its name. Otherwise,
+// and when abandon is set, no file is made and an old one stays as it was.
+bool escpPdfClose(EscpPdf& pdf, std::string& error, bool abandon = false);

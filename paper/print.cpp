@@ -1,7 +1,5 @@
 #include "paper/print.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstring>
 
@@ -32,15 +30,16 @@ PrintOutcome print(EscpStream& stream, const PrintTarget& target) {
     EscpPdf pdf;
     bool ok = report.readError == 0 && (!pdfOut || escpPdfOpen(pdf, target.path, paper, outcome.error));
     EscpPage page;
+    BlankPng blank;
     while (ok && report.readError == 0 && escpNextPage(stream, page)) {
         if (paper.strip && report.dots == 0) blankStripForm(page);
         if (pdfOut) ok = escpPdfAddPage(pdf, page, target.paperLook, outcome.error);
         else ok = pngPageWrite(paper.strip ? target.path : printSheetFileName(target.path, page.number), page,
-                               target.paperLook, outcome.error);
+                               target.paperLook, blank, outcome.error);
         if (ok) outcome.pages++;
     }
-    if (pdfOut && pdf.surface) ok = escpPdfClose(pdf, outcome.error) && ok;
-    if ((report.readError || !ok) && pdf.created) unlink(target.path.c_str());  // no half document where there was none
+    // A document cut short is never given its name: an old one stays as it was.
+    if (pdfOut && pdf.surface) ok = escpPdfClose(pdf, outcome.error, report.readError || !ok) && ok;
     outcome.readError = report.readError;
     outcome.ok = ok && report.readError == 0;
     outcome.report = report;

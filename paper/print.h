@@ -31,7 +31,7 @@ const EscpPaper& printTargetPaper(const PrintTarget& target);
 // a name without .png gets -N at its end.
 std::string printSheetFileName(const std::string& output, int number);
 
-// Prints the capture read from a file, or held in memory. A PDF that was new and could not be
-// completed is removed again.
+// Prints the capture read from a file, or held in memory. Each file is written whole: one that
+// could not be completed is never given its name, and an old file of that name stays as it was.
 PrintOutcome printCaptureFile(FILE* capture, const PrintTarget& target);
 PrintOutcome printCaptureBytes(const uint8_t* bytes, size_t size, const PrintTarget& target);

@@ -5,14 +5,13 @@
 #include "paper/print.h"
 #include "pc/core/file_policy.h"
 
-int printIntoPage(PrinterRun& run, int status) {
-    const PrinterPort& port = run.port;
-    if (!port.toPage || port.pageBytes.empty()) return status;  // nothing reached the printer
+bool printIntoPage(const PrinterPort& port) {
+    if (!port.toPage || port.pageBytes.empty()) return true;  // nothing reached the printer
     const PrintTarget target{.path = port.path, .sheet = escpFindSheet("letter")};
     const PrintOutcome outcome = printCaptureBytes(port.pageBytes.data(), port.pageBytes.size(), target);
     if (!outcome.ok) {
         std::fprintf(stderr, "volmark: cannot print into the page: %s\n", outcome.error.c_str());
-        return statusNotPrinted;
+        return false;
     }
     std::string files = shownPath(port.path);
     if (!printTargetIsPdf(target)) {
@@ -21,5 +20,5 @@ int printIntoPage(PrinterRun& run, int status) {
     }
     std::fprintf(stderr, "volmark: printed %d sheet%s into %s\n", outcome.pages, outcome.pages == 1 ? "" : "s",
                  files.c_str());
-    return status;
+    return true;
 }

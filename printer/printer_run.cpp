@@ -24,7 +24,7 @@ int selectScreenMode(PrinterRun& run, std::string& reason) {
 
 void endRun(PrinterRun& run, int status) {
     printerPortClose(run.port);
-    status = printIntoPage(run, status);
+    if (!printIntoPage(run.port)) status = statusNotPrinted;
     if (run.modeSwitched) {
         endingSignalsRestoreMode(nullptr, 0);
         recorderBeforeModeChange(run.pc.recorder, recordingSource(run.pc));

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "pc/core/file_policy.h"
 #include "importer/wire_model.h"
+#include "pc/core/file_policy.h"
 
 namespace {
 

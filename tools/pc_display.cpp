@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "pc/machine/console.h"
 #include "pc/core/display_memory.h"
 #include "pc/core/file_policy.h"
-#include "pc/host/host.h"
-#include "pc/machine/pc.h"
 #include "pc/core/png.h"
 #include "pc/core/recorder.h"
 #include "pc/core/video_bios.h"
+#include "pc/host/host.h"
+#include "pc/machine/console.h"
+#include "pc/machine/pc.h"
 
 namespace {
 

@@ -20,6 +20,8 @@ let current = null;        // what it shows: {model, adapter}
 let ownModel = null;       // {name, text, linked}: a file the person gave, or the model of a link
 const ownChoice = ':yours';  // its entry in the model list: no example's name, whatever the file's
 let meshModule = null;     // the promise of createMorvexMesh, loaded when first needed
+const modelFolder = '/model';  // where a run finds its model, in a file system of its own
+const largestFile = 2 ** 31 - 1;  // what the browser reads into one buffer
 
 // A line of the program's text screen; its "clear the screen" sequence clears the messages.
 function say(text) {
@@ -73,10 +75,16 @@ function offerFile(instance, path) {
 // The recordings a run wrote (Record, or a script's record lines), downloaded once it has ended
 // and closed them; the model's own file is not one of them, whatever its name.
 function offerRecordings(instance, modelFile) {
-  for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif') && name !== modelFile)) {
-    const shown = `/${name}` === recordingPath ? `morvex-${timeStamp()}.gif` : name;
-    download(shown, instance.FS.readFile(`/${name}`), 'image/gif');
-    say(`(the recording ${shown} downloaded)`);
+  for (const folder of ['/', modelFolder]) {  // a script's record lines write beside the model
+    if (!instance.FS.analyzePath(folder).exists) continue;
+    const paths = instance.FS.readdir(folder).filter((name) => name.endsWith('.gif'))
+      .map((name) => `${folder === '/' ? '' : folder}/${name}`).filter((path) => path !== `${modelFolder}/${modelFile}`);
+    for (const path of paths) {
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      const shown = path === recordingPath ? `morvex-${timeStamp()}.gif` : name;
+      download(shown, instance.FS.readFile(path), 'image/gif');
+      say(`(the recording ${shown} downloaded)`);
+    }
   }
 }
 
@@ -144,7 +152,10 @@ async function start(model, adapter, extra = {}) {
     offerFile: (path) => offerFile(instance, path),
     arguments: withMesh ? [fileName] : [],
     preRun: [(module) => {
-      module.FS.writeFile('/' + fileName, model.text);
+      // The model in a folder of the run's own, so a file called dev or tmp meets none of the file system's.
+      module.FS.mkdir(modelFolder);
+      module.FS.chdir(modelFolder);
+      module.FS.writeFile(fileName, model.text);
       module.ENV.PC_ADAPTER = adapter;
       if (extra.record) module.ENV.PC_RECORD = recordingPath;
       if (extra.script !== undefined) {
@@ -152,7 +163,7 @@ async function start(model, adapter, extra = {}) {
         module.ENV.PC_SCRIPT = '/script.txt';
         module.ENV.PC_TRACE = '/trace.txt';
       }
-      for (const [name, bytes] of Object.entries(extra.files || {})) module.FS.writeFile('/' + name, bytes);
+      for (const [name, bytes] of Object.entries(extra.files || {})) module.FS.writeFile(name, bytes);  // beside the model
     }],
     onExit: (status) => {
       offerRecordings(instance, fileName);
@@ -168,6 +179,7 @@ async function start(model, adapter, extra = {}) {
   showRecording(instance.recording);
   document.title = `Morvex: ${model.name} on ${adapter}`;
   try {
+    if (withMesh && !meshModule) say('(loading the mesh reader, once)');
     const create = withMesh ? await loadMeshModule() : createMorvex;
     if (instance.stopped) return;
     await create(instance);
@@ -230,7 +242,18 @@ function chooseOwn(model) {
 }
 
 async function startOwn(file) {
-  chooseOwn({name: file.name, text: new Uint8Array(await file.arrayBuffer()), own: true});
+  if (file.size > largestFile) {
+    tell(`${file.name} is too large to read here (${(file.size / 2 ** 30).toFixed(1)} GB; the page reads files of up to 2 GB)`);
+    return;
+  }
+  let text;
+  try {
+    text = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    tell(`cannot read ${file.name}: ${error.message || error}`);
+    return;
+  }
+  chooseOwn({name: file.name, text, own: true});
   await start(ownModel, adapterChoice.value);
   showAddress();
 }
@@ -278,7 +301,11 @@ async function modelFileOf(model, adapter) {
   const fileName = fileNameOf(model);
   const instance = await create({
     noInitialRun: true, print: () => {}, printErr: (line) => problems.push(line),
-    preRun: [(module) => module.FS.writeFile('/' + fileName, model.text)],
+    preRun: [(module) => {
+      module.FS.mkdir(modelFolder);
+      module.FS.chdir(modelFolder);
+      module.FS.writeFile(fileName, model.text);
+    }],
   });
   if (instance.ccall('webWriteModel', 'number', ['string', 'string', 'string'], [fileName, adapter, '/linked.xxx']) !== 0)
     throw new Error(problems.join('; ') || 'the model could not be made');

@@ -1,5 +1,6 @@
 #include "pc/core/display_memory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,11 +117,31 @@ bool lockWithin(int fd, int operation) {
     return false;
 }
 
+// What stands at the path, judged before anything is opened (opening a device can do things):
+// a regular file outside the system's folders, or nothing. False with the reason otherwise.
+bool fitToOpen(const std::string& path, std::string& error) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) return true;  // nothing there, or the open says why
+    if (S_ISLNK(status.st_mode)) error = "is a symbolic link, which is never followed";
+    else if (S_ISDIR(status.st_mode)) error = "is a directory";
+    else if (!S_ISREG(status.st_mode)) error = "is not a regular file";
+    else if (status.st_uid != geteuid()) error = "belongs to another user";
+    else if (amongSystemFiles(path)) error = "lies among the system's files, where no display memory is kept";
+    else return true;
+    return false;
+}
+
 // An existing file is ours to use only when it is a private regular file of this user,
 // of the right size and with our header. A file without our magic is never touched.
 enum class Verdict { use, replace, refuse };
 
-Verdict judgeExisting(int fd, std::string& error) {
+// Why one of ours must be replaced, for the message when another program holds it.
+Verdict replaceBecause(std::string& why, std::string reason) {
+    why = std::move(reason);
+    return Verdict::replace;
+}
+
+Verdict judgeExisting(int fd, std::string& error, std::string& why) {
     struct stat status;
     if (fstat(fd, &status) != 0) {
         error = describeErrno("cannot be examined");
@@ -141,9 +163,13 @@ Verdict judgeExisting(int fd, std::string& error) {
                 "name another path with PC_DISPLAY";
         return Verdict::refuse;
     }
-    if (size_t(status.st_size) != fileSize || (status.st_mode & 077) != 0 || got != ssize_t(sizeof header) ||
-        !headerMatches(header))
-        return Verdict::replace;
+    if ((status.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+        return replaceBecause(why, std::string("its mode was changed to ") + mode + ", so others may use it");
+    }
+    if (size_t(status.st_size) != fileSize || got != ssize_t(sizeof header) || !headerMatches(header))
+        return replaceBecause(why, "it is of another version or size");
     return Verdict::use;
 }
 
@@ -203,13 +229,16 @@ std::string openFailure(const std::string& path, int openErrno) {
     return describeErrno("cannot be opened");
 }
 
-const char inUse[] = "is in use by another program, and it needs replacing (it is of another version or size): "
-                     "end that program first, or name another path with PC_DISPLAY";
+std::string inUse(const std::string& why) {
+    return "is in use by another program, and it needs replacing (" + why +
+           "): end that program first, or name another path with PC_DISPLAY";
+}
 
 // Opens the file at path under a shared lock, replacing one of ours that does not match
 // when no other program has it open; -1 with the reason otherwise.
 int openMatching(const std::string& path, std::string& error) {
     for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!fitToOpen(path, error)) return -1;
         int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             if (errno != ENOENT) {
@@ -221,7 +250,8 @@ int openMatching(const std::string& path, std::string& error) {
             if (created == Created::lostRace) continue;  // another program made it first: judge theirs
             return fd;
         }
-        Verdict verdict = judgeExisting(fd, error);
+        std::string why;
+        Verdict verdict = judgeExisting(fd, error, why);
         if (verdict == Verdict::refuse) {
             close(fd);
             return -1;
@@ -242,7 +272,7 @@ int openMatching(const std::string& path, std::string& error) {
         // Every program that uses the file holds a shared lock: the exclusive one says none does.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             close(fd);
-            error = inUse;
+            error = inUse(why);
             return -1;
         }
         bool removed = !stillAtPath(fd, path) || unlink(path.c_str()) == 0 || errno == ENOENT;
@@ -259,7 +289,42 @@ int openMatching(const std::string& path, std::string& error) {
 }
 
 
+// The fallback folders are TEMP/pc-UID-XXXXXX: this is their name up to the letters.
+std::string fallbackPrefix() { return "pc-" + std::to_string(geteuid()) + "-"; }
+constexpr size_t fallbackLetters = 6;  // mkdtemp's
+
+// The first by name of this user's private folders TEMP/pc-UID-XXXXXX; "" when there is none.
+std::string firstFallbackFolder(const std::string& temporaryFolder) {
+    const std::string prefix = fallbackPrefix();
+    DIR* listing = opendir(temporaryFolder.c_str());
+    if (!listing) return {};
+    std::string first;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + fallbackLetters || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat status;
+        // Another user's folder of that name, a link, one whose mode was changed: never used.
+        if (fstatat(dirfd(listing), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != geteuid() || (status.st_mode & 07777) != 0700)
+            continue;
+        if (first.empty() || name < first) first = name;
+    }
+    closedir(listing);
+    return first.empty() ? first : temporaryFolder + "/" + first;
+}
+
 }  // namespace
+
+std::string displayFallbackFolder(const std::string& temporaryFolder) {
+    std::string found = firstFallbackFolder(temporaryFolder);
+    if (!found.empty()) return found;
+    std::string made = temporaryFolder + "/" + fallbackPrefix() + std::string(fallbackLetters, 'X');
+    if (!mkdtemp(made.data())) return temporaryFolder + "/" + fallbackPrefix() + "unmade";  // the open says why
+    // Two programs that started at once made one each: both take the first, the other goes.
+    found = firstFallbackFolder(temporaryFolder);
+    if (found != made) rmdir(made.c_str());
+    return found.empty() ? made : found;
+}
 
 bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error) {
     displayClose(display);

@@ -37,6 +37,11 @@ struct DisplayMemory {
 // of ours that needs replacing is replaced only when no other program holds it.
 // The error reads on after the path: "is a directory", "belongs to another user", ...
 bool displayOpen(DisplayMemory& display, const std::string& path, std::string& error);
+// The display file's folder when the session has no runtime folder: a private folder of this
+// user's own in the temporary folder, TEMP/pc-UID-XXXXXX, made by mkdtemp (mode 0700, a name
+// no other user can make first). Every program of the user takes the same one: the first by
+// name of the folders of that form that are this user's and of mode 0700.
+std::string displayFallbackFolder(const std::string& temporaryFolder);
 // Display memory that no other program shares, in ordinary memory: for a host without files (the web page).
 bool displayOpenPrivate(DisplayMemory& display, std::string& error);
 void displayClose(DisplayMemory& display);

@@ -1,8 +1,11 @@
 #pragma once
 // One policy for every file the programs write (trace, printer capture, snapshots, PrtSc,
 // pictures, models): a link in the last component is never followed to a file, an existing
-// thing that is not a regular file is left alone unless a device is meant, a new file is
-// created exclusively, and nothing is ever made among the devices under /dev.
+// thing that is not a regular file is left alone unless a device is meant, a file is written
+// in place only when it is this user's own, writable and of one name, a new file is created
+// exclusively, and nothing is ever made or written among the system's files under /dev,
+// /proc and /sys. A whole file is written beside its name and renamed into place when
+// complete, so a failure or an ending signal leaves the old file as it was.
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -29,20 +32,50 @@ struct WriteOpening {
     bool created = false;  // a new regular file made by this call
 };
 
-// Opens path for writing under the rules above.
+// Opens path for writing in place under the rules above. An existing regular file with more
+// than one name (EMLINK), of another user (EPERM) or without its owner's write permission
+// (EACCES) is refused; what is written keeps the file's owner and mode.
 WriteOpening openForWriting(const std::string& path, const WriteRules& rules);
 
-// Makes bytes the whole content of path: a new file is created exclusively, an existing
-// regular file is replaced through a temporary file beside it and a rename, so a failure
-// never leaves half a file. Anything else at the path is refused and left as it was.
+// A whole file on its way: written to `temporary` beside `path`, renamed over it by
+// wholeFileCommit. An ending signal removes the temporary; one left by a program that was
+// killed outright is removed by the next write to the same name.
+struct WholeFile {
+    std::string path;       // the name it gets when complete
+    std::string temporary;  // where it is written meanwhile
+    int fd = -1;            // of the temporary, blocking, close-on-exec
+    int error = 0;          // errno-style reason of the last failure (EEXIST: newFile's name was taken)
+    bool replacing = false; // a file stood at path when it began: it must still be that one
+    bool newOnly = false;   // WriteTarget::newFile: the name is never taken from another
+    dev_t oldDevice = 0;
+    ino_t oldInode = 0;
+    int slot = -1;          // in the table of temporaries the ending signals remove
+};
+
+// Starts a whole file for path. target is file (an existing regular file is replaced when it
+// is this user's own and writable: a person could replace it so; its mode and group go over)
+// or newFile (the name must be free when the file is complete). mode: of a new file, before
+// the umask. Refused as openForWriting refuses, with the reason in words.
+bool wholeFileBegin(WholeFile& file, const std::string& path, WriteTarget target, mode_t mode, std::string& reason);
+// Makes the temporary complete on disk and renames it to file.path. On failure the temporary
+// is removed, except for a newFile whose name was taken meanwhile (error EEXIST): the caller
+// may set another path and commit again, or abandon.
+bool wholeFileCommit(WholeFile& file, std::string& reason);
+// Removes the temporary; the old file stays as it was.
+void wholeFileAbandon(WholeFile& file);
+
+// Makes bytes the whole content of path through a whole file of WriteTarget::file.
 bool writeFileWhole(const std::string& path, std::string_view bytes, std::string& reason);
 
 // True when the directory that would hold path, with every link resolved, is /dev or lies
 // under it (shared memory in /dev/shm excepted): no file is ever made there.
 bool amongDevices(const std::string& path);
 
+// True when that directory is /dev (but /dev/shm), /proc or /sys, or lies under one of them.
+bool amongSystemFiles(const std::string& path);
+
 // A path that is not there at all (not even as a dangling link), whose directory may be
-// written and is not among the devices.
+// written and is not among the system's files.
 bool canCreateAt(const std::string& path);
 
 // A path as messages show it: control characters (and DEL) as \xHH escapes, the rest as it is.

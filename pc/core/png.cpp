@@ -1,11 +1,13 @@
 #include "pc/core/png.h"
 
 #include <png.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +32,8 @@ void onPngError(png_structp png, png_const_charp message) {
     PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
     // libpng's reader says only "Read Error" when the file runs out.
     if (std::strcmp(message, "Read Error") == 0) message = "the file ends before the picture does";
+    // Its writer says only "Write Error": the failed write's reason (a full disk) says more.
+    if (std::strcmp(message, "Write Error") == 0 && errno != 0) message = std::strerror(errno);
     std::snprintf(errors->message, sizeof errors->message, "%s", message);
     longjmp(errors->jump, 1);
 }
@@ -161,14 +165,14 @@ bool pictureWritable(const uint8_t* pixels, int width, int height) {
 bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
                        std::string& error, PixelAspect aspect) {
     if (!pictureWritable(pixels, width, height)) {
-        close(fd);
         error = name + ": no picture to write";
         return false;
     }
-    File file(fdopen(fd, "wb"));
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the stream's own: the caller's stays open for its commit
+    File file(own >= 0 ? fdopen(own, "wb") : nullptr);
     if (!file) {
         error = name + ": " + std::strerror(errno);
-        close(fd);
+        if (own >= 0) close(own);
         return false;
     }
     std::vector<png_byte> rows = shownRows(pixels, width, height, twoColour);
@@ -190,19 +194,45 @@ bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, i
     return true;
 }
 
+bool pngEncodeIndexed(const uint8_t* pixels, int width, int height, bool twoColour, std::string& bytes,
+                      std::string& error, PixelAspect aspect) {
+    if (!pictureWritable(pixels, width, height)) {
+        error = "no picture to write";
+        return false;
+    }
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    if (!memory) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool written = writeWithPng(memory, shownRows(pixels, width, height, twoColour), width, height, aspect, error);
+    written = std::fclose(memory) == 0 && written;
+    if (written) bytes.assign(buffer, size);
+    else if (error.empty()) error = "out of memory";
+    std::free(buffer);
+    return written;
+}
+
 bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
                      std::string& error, PixelAspect aspect) {
     if (!pictureWritable(pixels, width, height)) {
         error = shownPath(path) + ": no picture to write";
         return false;
     }
-    WriteOpening opening = openForWriting(path, WriteRules{});
-    if (opening.fd < 0) {
-        error = shownPath(path) + ": " + opening.reason;
+    WholeFile file;
+    std::string reason;
+    if (!wholeFileBegin(file, path, WriteTarget::file, 0666, reason)) {
+        error = shownPath(path) + ": " + reason;
         return false;
     }
-    if (pngWriteIndexedTo(opening.fd, shownPath(path), pixels, width, height, twoColour, error, aspect)) return true;
-    if (opening.created) unlink(path.c_str());  // no half picture left where there was none
+    if (!pngWriteIndexedTo(file.fd, shownPath(path), pixels, width, height, twoColour, error, aspect)) {
+        wholeFileAbandon(file);  // the old picture stays as it was
+        return false;
+    }
+    if (wholeFileCommit(file, reason)) return true;
+    error = shownPath(path) + ": " + reason;
     return false;
 }
 

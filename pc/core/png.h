@@ -23,13 +23,18 @@ inline PixelAspect screenPixelAspect(int width, int height) {
 
 // Colour numbers to a palette PNG; twoColour shows 0,1 black and 2..15 white; a screen's
 // snapshot carries its pixel aspect, the pixels stay as they are.
-// The file is opened under the rules of pc/file_policy.h (an existing regular file is
-// overwritten; links, devices and directories are refused and left as they were).
+// The picture is written whole under the rules of pc/file_policy.h: beside the path, then
+// renamed over it, so a failure leaves an old picture as it was; links, devices, directories
+// and other users' files are refused and left as they were.
 bool pngWriteIndexed(const std::string& path, const uint8_t* pixels, int width, int height, bool twoColour,
                      std::string& error, PixelAspect aspect = {});
-// The same into a descriptor already opened for it, which is closed; name is for messages.
+// The same into a descriptor opened for it, which stays open; name is for messages.
 bool pngWriteIndexedTo(int fd, const std::string& name, const uint8_t* pixels, int width, int height, bool twoColour,
                        std::string& error, PixelAspect aspect = {});
+
+// The same PNG as bytes in memory.
+bool pngEncodeIndexed(const uint8_t* pixels, int width, int height, bool twoColour, std::string& bytes,
+                      std::string& error, PixelAspect aspect = {});
 
 struct Picture {
     int width = 0, height = 0;

@@ -95,7 +95,7 @@ std::string defaultDisplayPath(const Environment& env) {
     // A relative XDG_RUNTIME_DIR is ignored, as the XDG rules say.
     const char* runtime = lookup(env, "XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/pc-display";
-    return "/tmp/pc-display-" + std::to_string(getuid());
+    return {};  // in a folder of the user's own in the temporary folder, made when the display is opened
 }
 
 // The short form PC_DISPLAY=N, 1 to 99 without a leading 0; 0 for anything else (a path: "./2" is one).
@@ -158,10 +158,13 @@ SettingsResult parseSettings(const Environment& env) {
     if (const char* display = lookup(env, "PC_DISPLAY")) {
         s.displayChosen = true;
         s.displayNumber = displayNumberNamed(display);
-        s.displayPath = s.displayNumber > 0 ? numberedDisplayPath(defaultDisplayPath(env), s.displayNumber) : display;
+        const std::string defaultPath = defaultDisplayPath(env);
+        if (s.displayNumber == 0) s.displayPath = display;
+        else if (!defaultPath.empty()) s.displayPath = numberedDisplayPath(defaultPath, s.displayNumber);
     } else {
         s.displayPath = defaultDisplayPath(env);
     }
+    if (const char* temporary = lookup(env, "TMPDIR"); temporary && temporary[0] == '/') s.temporaryFolder = temporary;
 
     if (const char* value = lookup(env, "PC_LPT1_STATUS")) {
         for (std::string_view item : splitCommas(value)) {

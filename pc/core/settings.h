@@ -21,7 +21,9 @@ struct Settings {
     std::string scriptPath;   // empty: no script
     std::string tracePath;    // empty: no trace
     std::string recordPath;   // empty: no recording
-    std::string displayPath;  // always set: the default is filled in
+    // Empty: the user's display in the fallback folder, filled in at start (displayFallbackFolder).
+    std::string displayPath;
+    std::string temporaryFolder = "/tmp";  // TMPDIR when absolute: where that folder is
     // The user's displays are numbered: 1 the default path, N the file PATH-N beside it.
     // 0: PC_DISPLAY names a path. A viewer not told one takes the first its user's viewers leave free.
     int displayNumber = 1;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pc/core/adapters.h"
+#include "pc/core/raster.h"
 #include "pc/host/host.h"
 #include "pc/machine/pc.h"
-#include "pc/core/raster.h"
 
 namespace {
 

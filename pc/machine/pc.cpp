@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +16,7 @@
 namespace {
 
 [[noreturn]] void failOnDisplay(Pc& pc, const std::string& error) {
-    pcFail(pc, 2, ("the display memory \"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
+    pcFail(pc, 2, ("the display memory PC_DISPLAY=\"" + shownPath(pc.settings.displayPath) + "\" " + error).c_str());
 }
 
 // A viewer not told which display to use takes the first of its user's that no running viewer
@@ -72,6 +73,11 @@ void pcStart(Pc& pc, const char* programName, ProgramKind kind) {
     pc.mouse.maxX = static_cast<int16_t>(maxX);
     pc.mouse.maxY = static_cast<int16_t>(maxY);
 
+    // The fallback folder is found or made only now, by a program that shares the display:
+    // reading the settings makes nothing.
+    if (hostSharesDisplay && pc.settings.displayPath.empty())
+        pc.settings.displayPath = numberedDisplayPath(displayFallbackFolder(pc.settings.temporaryFolder) + "/pc-display",
+                                                      std::max(pc.settings.displayNumber, 1));
     if (kind == ProgramKind::viewer && hostSharesDisplay && !pc.settings.displayChosen) takeFreeDisplay(pc);
     const bool opened = pc.display.base != nullptr || (hostSharesDisplay ? displayOpen(pc.display, pc.settings.displayPath, error)
                                                                          : displayOpenPrivate(pc.display, error));

@@ -19,7 +19,9 @@ int fuzzSettings(const uint8_t* data, size_t size) {
     }
     SettingsResult result = parseSettings(env);
     if (result.ok != result.error.empty()) __builtin_trap();  // an error always, and only, on failure
-    if (result.ok && result.settings.displayPath.empty()) __builtin_trap();
+    // No display path means the fallback folder, which lies in an absolute temporary folder.
+    if (result.ok && result.settings.displayPath.empty() && result.settings.temporaryFolder.rfind('/', 0) != 0)
+        __builtin_trap();
     if (!result.ok && result.error.find('\n') != std::string::npos) __builtin_trap();  // one line
     return 0;
 }

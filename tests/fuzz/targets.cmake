@@ -12,3 +12,18 @@ set(FUZZ_TARGETS
   mesh_fuzz       "mesh_import"
   import_fuzz     "mesh_import")
 
+# The targets' names, and the libraries of one (a list).
+set(FUZZ_TARGET_NAMES)
+list(LENGTH FUZZ_TARGETS count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+  list(GET FUZZ_TARGETS ${i} name)
+  list(APPEND FUZZ_TARGET_NAMES ${name})
+endforeach()
+function(fuzz_target_libraries target out)
+  list(FIND FUZZ_TARGETS ${target} i)
+  math(EXPR j "${i} + 1")
+  list(GET FUZZ_TARGETS ${j} libraries)
+  string(REPLACE "," ";" libraries "${libraries}")
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()

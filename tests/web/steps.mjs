@@ -52,7 +52,8 @@ export const runs = [
     end: ['key Esc'],
   },
   {
-    name: 'dropped-file', model: 'triangles', adapter: 'cga', give: {drop: 'dropped'},
+    // named as a folder of the page's file system is named
+    name: 'dropped-file', model: 'triangles', adapter: 'cga', give: {drop: 'dev'},
     steps: [
       {picture: 'title', script: ['polls 1']},
       {picture: 'first-frame', keys: ['Enter', 'Enter'], script: ['key Enter', 'type Enter']},

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "pc/core/keyboard.h"
 #include "pc/machine/console.h"
 #include "pc/machine/graphics.h"
-#include "pc/core/keyboard.h"
 #include "pc/machine/mouse_driver.h"
 #include "viewer/view/hidden_line.h"
 #include "viewer/view/trig_tables.h"

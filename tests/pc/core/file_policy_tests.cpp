@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "pc/core/display_memory.h"
@@ -35,6 +37,7 @@ const std::string escpRender = std::string(TOOLS_DIR) + "/escp-render";
 const std::string importer = std::string(TOOLS_DIR) + "/morvex-import";
 const std::string makeExamples = std::string(TOOLS_DIR) + "/make-examples";
 const std::string cubeModel = std::string(SOURCE_DIR) + "/examples/cube/object.xxx";
+const std::string thumbnailer = fs::path(MORVEX_BIN).parent_path() / "morvex-thumbnail";
 constexpr const char* precious = "the user's own words\n";
 
 bool isRoot() { return geteuid() == 0; }
@@ -223,6 +226,114 @@ TEST(FilePolicy, WholeFilesReplaceOnlyRegularFilesAndLeaveNoTemporaryBehind) {
     }
 }
 
+// What a person could not write through by hand: a second name of a file, another user's
+// file, a read-only one, a file of the system's under /proc.
+TEST(FilePolicy, OnlyAFileOfOneNameThatIsOursAndWritableIsWrittenInPlace) {
+    struct Case {
+        const char* name;
+        int inPlaceError;  // of openForWriting
+        bool replaced;     // by a whole file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"hard link", EMLINK, true, "has other names (hard links), through which it is never written"},
+        {"read-only", EACCES, false, "is read-only"},
+        {"another user's", EPERM, false, "belongs to another user"},
+        {"/proc", EPERM, false, "lies among the system's files under /proc, where no file is written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        if (name == "another user's" && !isRoot()) {
+            std::cout << "[  SKIPPED ] another user's file: needs root to give a file away\n";
+            continue;
+        }
+        std::string dir = makeTempDir("policy-names");
+        std::string path = name == "/proc" ? "/proc/self/comm" : dir + "/target", mine = dir + "/mine.txt";
+        writeFile(mine, precious);
+        if (name == "hard link") { ASSERT_EQ(link(mine.c_str(), path.c_str()), 0); }
+        if (name == "read-only" || name == "another user's") writeFile(path, precious);
+        if (name == "read-only") { ASSERT_EQ(chmod(path.c_str(), 0444), 0); }
+        if (name == "another user's") { ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); }
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        const std::string contents = readFile(path);
+
+        for (WriteTarget target : {WriteTarget::file, WriteTarget::fileOrDevice}) {
+            WriteRules rules;
+            rules.target = target;
+            WriteOpening opening = openForWriting(path, rules);
+            EXPECT_EQ(opening.fd, -1);
+            if (opening.fd >= 0) close(opening.fd);
+            EXPECT_EQ(opening.error, c.inPlaceError);
+            EXPECT_EQ(opening.reason, c.reason);
+        }
+        std::string reason;
+        EXPECT_EQ(writeFileWhole(path, "model", reason), c.replaced) << reason;
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(readFile(mine), precious);
+        if (c.replaced) {
+            EXPECT_EQ(readFile(path), "model");  // a name of its own now, the other keeps the old words
+            EXPECT_EQ(after.st_nlink, 1u);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        } else {
+            EXPECT_NE(reason.find(name == "/proc" ? "/proc" : c.reason), std::string::npos) << reason;
+            EXPECT_EQ(readFile(path), contents);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        if (name != "/proc") {
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST(FilePolicy, AWholeFileKeepsTheOldModeAndGroupOrGivesTheGroupNothing) {
+    std::string dir = makeTempDir("policy-group");
+    std::string path = dir + "/picture.png", reason;
+    writeFile(path, precious);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    const gid_t otherGroup = getegid() == 65534 ? 100 : 65534;
+    const bool regrouped = chown(path.c_str(), uid_t(-1), otherGroup) == 0;  // root, or a member of it
+    ASSERT_TRUE(writeFileWhole(path, "new", reason)) << reason;
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, geteuid());
+    if (regrouped) {
+        EXPECT_EQ(after.st_gid, otherGroup);
+        EXPECT_EQ(after.st_mode & 0777, 0664u);
+    }
+}
+
+TEST(FilePolicy, TemporariesOfKilledWritersGoAtTheNextWriteOthersStay) {
+    std::string dir = makeTempDir("policy-stale");
+    std::string path = dir + "/out.pdf", reason;
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = dir + "/out.pdf.tmp-" + std::to_string(gone) + "-abc123";
+    const std::string live = dir + "/out.pdf.tmp-" + std::to_string(getppid()) + "-abc123";  // a writer still running
+    const std::string unlike = dir + "/out.pdf.tmp-notapid";
+    const std::string otherName = dir + "/other.pdf.tmp-" + std::to_string(gone) + "-abc123";
+    for (const std::string& file : {stale, live, unlike, otherName}) writeFile(file, "half");
+    ASSERT_TRUE(writeFileWhole(path, "whole", reason)) << reason;
+    EXPECT_EQ(readFile(path), "whole");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(unlike));
+    EXPECT_TRUE(fs::exists(otherName));  // another name's, removed when that name is written
+    if (isRoot()) {
+        const std::string theirs = dir + "/out.pdf.tmp-" + std::to_string(gone) + "-xyz789";
+        writeFile(theirs, "half");
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(writeFileWhole(path, "again", reason)) << reason;
+        EXPECT_TRUE(fs::exists(theirs));  // another user's file is never removed
+    }
+}
+
 TEST(FilePolicy, PathsInMessagesShowControlCharactersEscaped) {
     EXPECT_EQ(shownPath("plain/path.png"), "plain/path.png");
     EXPECT_EQ(shownPath(std::string("a\x1b[2Jb\n\x7f", 8)), "a\\x1B[2Jb\\x0A\\x7F");
@@ -240,16 +351,22 @@ TEST(FilePolicy, PrtScSkipsNamesThatAreTakenEvenByLinks) {
     ASSERT_TRUE(saveScreenFile(dir, "shot", pixels.data(), 16, 4, false, path, error)) << error;
     EXPECT_EQ(path, dir + "/shot-0003.png");
     EXPECT_EQ(readFile(path).substr(0, 4), "\x89PNG");
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     EXPECT_EQ(readFile(dir + "/mine.txt"), precious);
     EXPECT_FALSE(fs::exists(dir + "/far-end"));
 }
 
 // ---- every writer against the hostile targets -----------------------------------------------
 
-enum class Hostile { linkToOurs, linkToOthers, linkToNowhere, fifo, device, directory, intoDev };
+enum class Hostile {
+    linkToOurs, linkToOthers, linkToNowhere, fifo, device, directory, intoDev,
+    hardLink, othersFile, readOnly, procFile,
+};
 
 const Hostile allHostile[] = {Hostile::linkToOurs, Hostile::linkToOthers, Hostile::linkToNowhere, Hostile::fifo,
-                              Hostile::device,     Hostile::directory,    Hostile::intoDev};
+                              Hostile::device,     Hostile::directory,    Hostile::intoDev,       Hostile::hardLink,
+                              Hostile::othersFile, Hostile::readOnly,     Hostile::procFile};
 
 const char* nameOf(Hostile hostile) {
     switch (hostile) {
@@ -260,6 +377,10 @@ const char* nameOf(Hostile hostile) {
     case Hostile::device: return "a device node";
     case Hostile::directory: return "a directory";
     case Hostile::intoDev: return "a path through .. into /dev";
+    case Hostile::hardLink: return "a second name of the user's file";
+    case Hostile::othersFile: return "another user's file";
+    case Hostile::readOnly: return "the user's read-only file";
+    case Hostile::procFile: return "a file of the system's under /proc";
     }
     return "";
 }
@@ -267,6 +388,7 @@ const char* nameOf(Hostile hostile) {
 struct Writer {
     const char* name;
     bool deviceMeant;     // the setting names a device: a device node there is written
+    bool whole;           // writes a whole file renamed into place: a second name of a file is replaced
     int refusedStatus;
     const char* refused;  // in what the run writes when it refuses the target
     const char* suffix;   // of the target's name, where the writer goes by it
@@ -292,38 +414,43 @@ RunResult renderCapture(const std::string& dir, const std::string& target) {
 }
 
 const Writer writers[] = {
-    {"trace", true, 2, "cannot write the trace", "",
+    {"trace", true, false, 2, "cannot write the trace", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_TRACE", target}}, "key Enter\nkey Esc\n");
      }},
-    {"printer port", true, 1, "Printer out of paper or not on-line", "",
+    {"printer port", true, false, 1, "Printer out of paper or not on-line", "",
      [](const std::string& dir, const std::string& target) {
          Env env = machineIn(dir);
          env.insert(env.begin(), {"PC_LPT1", target});
          return runProgram(VOLMARK_BIN, {"12"}, dir, env, "\r");
      }},
-    {"script snap", false, 2, "cannot write the snapshot", "",
+    {"script snap", false, true, 2, "cannot write the snapshot", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {}, "key Enter\nsnap " + target + "\nkey Esc\n");
      }},
-    {"pc-display save", false, 1, "pc-display: ", "",
+    {"pc-display save", false, true, 1, "pc-display: ", "",
      [](const std::string& dir, const std::string& target) {
          return runProgram(pcDisplay, {"save", target}, dir, machineIn(dir));
      }},
-    {"escp-render", false, 1, "escp-render: ", "",
+    {"escp-render", false, true, 1, "escp-render: ", "",
      renderCapture},
-    {"morvex-import -o", false, 1, "morvex-import: cannot write", "",
+    {"morvex-import -o", false, true, 1, "morvex-import: cannot write", "",
      [](const std::string& dir, const std::string& target) {
          writeFile(dir + "/mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
          return runProgram(importer, {dir + "/mesh.obj", "-o", target}, dir, {});
      }},
-    {"recording", false, 2, "cannot write the recording", "",
+    {"recording", false, false, 2, "cannot write the recording", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_RECORD", target}}, "key Enter\nkey Esc\n");
      }},
-    {"escp-render PDF", false, 1, "escp-render: ", ".pdf",
+    {"escp-render PDF", false, true, 1, "escp-render: ", ".pdf",
      renderCapture},
-    {"display memory", false, 2, "the display memory", "",
+    {"thumbnailer", false, true, 1, "morvex-thumbnail: ", "",
+     [](const std::string& dir, const std::string& target) {
+         fs::copy_file(cubeModel, dir + "/cube.xxx", fs::copy_options::overwrite_existing);
+         return runProgram(thumbnailer, {dir + "/cube.xxx", target}, dir, {});
+     }},
+    {"display memory", false, false, 2, "the display memory", "",
      [](const std::string& dir, const std::string& target) {
          return viewerRun(dir, {{"PC_DISPLAY", target}}, "key Enter\nkey Esc\n");
      }},
@@ -349,8 +476,27 @@ bool makeHostile(Hostile hostile, const std::string& dir, const std::string& pat
         return false;
     case Hostile::directory: return mkdir(path.c_str(), 0755) == 0;
     case Hostile::intoDev: return true;
+    case Hostile::hardLink: return link((dir + "/mine.txt").c_str(), path.c_str()) == 0;
+    case Hostile::othersFile:
+        if (!isRoot()) {
+            reason = "needs root to give a file to another user";
+            return false;
+        }
+        writeFile(path, precious);
+        return chown(path.c_str(), 65534, 65534) == 0;
+    case Hostile::readOnly:
+        writeFile(path, precious);
+        return chmod(path.c_str(), 0444) == 0;
+    case Hostile::procFile: return true;
     }
     return false;
+}
+
+// Where the hostile thing stands.
+std::string hostilePath(Hostile hostile, const std::string& dir, const std::string& tag) {
+    if (hostile == Hostile::intoDev) return "/tmp/../dev/" + tag;
+    if (hostile == Hostile::procFile) return "/proc/self/comm";
+    return dir + "/target";
 }
 
 class EveryWriter : public testing::TestWithParam<Writer> {};
@@ -364,15 +510,18 @@ TEST_P(EveryWriter, LeavesEveryHostileTargetAsItWas) {
         std::string dir = makeTempDir("writer");
         writeFile(dir + "/mine.txt", precious);
         std::string tag = "pc-writer-test-" + std::to_string(getpid());
-        std::string path = (hostile == Hostile::intoDev ? "/tmp/../dev/" + tag : dir + "/target") + writer.suffix;
+        std::string path = hostilePath(hostile, dir, tag) + writer.suffix;
         std::string reason;
         if (!makeHostile(hostile, dir, path, reason)) {
             std::cout << "[  SKIPPED ] " << nameOf(hostile) << ": " << reason << "\n";
             continue;
         }
         mode_t kind = kindAt(path);
+        struct stat before {};
+        lstat(path.c_str(), &before);
         RunResult run = writer.run(dir, path);
-        const bool written = writer.deviceMeant && hostile == Hostile::device;
+        const bool replaced = writer.whole && hostile == Hostile::hardLink;
+        const bool written = (writer.deviceMeant && hostile == Hostile::device) || replaced;
         if (written) {
             EXPECT_EQ(run.status, 0) << run.err;
         } else {
@@ -388,6 +537,21 @@ TEST_P(EveryWriter, LeavesEveryHostileTargetAsItWas) {
         EXPECT_FALSE(fs::exists("/dev/" + tag + writer.suffix));
         if (hostile == Hostile::directory) {
             EXPECT_TRUE(fs::is_empty(path));
+        }
+        struct stat after {};
+        lstat(path.c_str(), &after);
+        if (hostile == Hostile::othersFile || hostile == Hostile::readOnly) {
+            EXPECT_EQ(readFile(path), precious);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        if (replaced) {
+            EXPECT_NE(readFile(path), precious);  // a file of its own under that name
+            EXPECT_EQ(after.st_nlink, 1u);
+        }
+        if (hostile != Hostile::procFile) {
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
         }
         EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
     }
@@ -421,6 +585,94 @@ TEST(EveryWriterToo, MakeExamplesReplacesItsOwnFilesAndNothingElse) {
     EXPECT_EQ(readFile(dir + "/cube/object.xxx"), readFile(cubeModel));
 }
 
+// ---- whole or absent -------------------------------------------------------------------------
+
+// Graphics lines of dots that do not compress, for sheets enough to take a while.
+std::string noisyCapture(int lines) {
+    std::string capture = "\x1b@";
+    uint32_t seed = 12345;
+    for (int line = 0; line < lines; ++line) {
+        capture += "\x1bK\xe0\x01";
+        for (int column = 0; column < 480; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            capture += char(seed >> 24);
+        }
+        capture += "\r\n";
+    }
+    return capture;
+}
+
+std::vector<std::string> temporariesIn(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) found.push_back(entry.path());
+    return found;
+}
+
+TEST(WholeOrAbsent, ASignalDuringARenderLeavesTheOldDocumentAndNoTemporary) {
+    std::string dir = makeTempDir("whole-signal");
+    writeFile(dir + "/capture.prn", noisyCapture(66 * 40));
+    for (int signalNumber : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        writeFile(dir + "/out.pdf", "the old document");
+        pid_t render = startProgram({escpRender, "--paper", "capture.prn", "out.pdf"}, dir, {}, "render");
+        for (int i = 0; i < 500 && temporariesIn(dir).empty(); ++i) usleep(10000);
+        ASSERT_EQ(temporariesIn(dir).size(), 1u) << "the document is written beside its name";
+        usleep(200000);
+        kill(render, signalNumber);
+        EXPECT_EQ(waitForEnd(render, std::chrono::seconds(20)), 128 + signalNumber) << "ended by the signal, mid-render";
+        EXPECT_EQ(readFile(dir + "/out.pdf"), "the old document");
+        if (signalNumber != SIGKILL) { EXPECT_TRUE(temporariesIn(dir).empty()); }
+    }
+    // SIGKILL leaves its temporary: the next write to the name removes it.
+    ASSERT_EQ(temporariesIn(dir).size(), 1u);
+    writeFile(dir + "/small.prn", "\x1b@hello\r\n");
+    RunResult run = runProgram(escpRender, {"small.prn", "out.pdf"}, dir, {});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir + "/out.pdf").substr(0, 5), "%PDF-");
+    EXPECT_TRUE(temporariesIn(dir).empty());
+}
+
+TEST(WholeOrAbsent, AFullDiskLeavesTheOldPicturesAndDocumentsAsTheyWere) {
+    std::string dir = makeTempDir("whole-full");
+    writeFile(dir + "/capture.prn", noisyCapture(200));
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"capture.prn", "out.png"}, "out.png"},
+        {{"capture.prn", "out.pdf"}, "out.pdf"},
+        {{"--page", "letter", "capture.prn", "sheet.png"}, "sheet-1.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        writeFile(dir + "/" + c.output, "the old one");
+        std::vector<std::string> args = {"--fsize=16384", escpRender};  // a file size limit stands for a full disk
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult run = runProgram("/usr/bin/prlimit", args, dir, {});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(dir + "/" + c.output), "the old one");
+        EXPECT_TRUE(temporariesIn(dir).empty());
+    }
+    // A model too: morvex-import's output stays as it was.
+    writeFile(dir + "/mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeFile(dir + "/model.xxx", "the old one");
+    RunResult run = runProgram("/usr/bin/prlimit", {"--fsize=16", importer, "mesh.obj", "-o", "model.xxx"}, dir, {});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(readFile(dir + "/model.xxx"), "the old one");
+    EXPECT_TRUE(temporariesIn(dir).empty());
+}
+
+TEST(WholeOrAbsent, ATraceIntoAFileOfTheSystemsIsRefused) {
+    std::string dir = makeTempDir("trace-proc");
+    RunResult run = viewerRun(dir, {{"PC_TRACE", "/proc/self/comm"}}, "key Enter\nkey Esc\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "morvex: cannot write the trace \"/proc/self/comm\": lies among the system's files under /proc, "
+                       "where no file is written\n");
+}
+
 // ---- the display file ------------------------------------------------------------------------
 
 constexpr size_t displayFileBytes = 64 + size_t(displayMaxWidth) * displayMaxHeight;
@@ -446,7 +698,7 @@ TEST(DisplayFilePolicy, AFileWithoutTheHeaderIsNeverRemoved) {
     writeFile(dir + "/object.xxx", readFile(cubeModel));
     RunResult run = runProgram(MORVEX_BIN, {}, dir, {{"PC_VIDEO", "none"}, {"PC_DISPLAY", dir + "/text"}});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "morvex: the display memory \"" + dir +
+    EXPECT_EQ(run.err, "morvex: the display memory PC_DISPLAY=\"" + dir +
                            "/text\" is not a display memory file (it does not start with PCDISPLY); it is left as "
                            "it is: name another path with PC_DISPLAY\n");
     EXPECT_EQ(readFile(dir + "/text"), precious);
@@ -535,12 +787,105 @@ TEST(DisplayFilePolicy, AnotherUsersFileAtTheDefaultPathIsNamedAsSuch) {
 }
 
 TEST(DisplayFilePolicy, ARelativeRuntimeDirectoryIsIgnored) {
-    SettingsResult relative = parseSettings({{"XDG_RUNTIME_DIR", "run"}});
+    const std::string temporary = makeTempDir("display-tmp");
+    SettingsResult relative = parseSettings({{"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", temporary}});
     ASSERT_TRUE(relative.ok) << relative.error;
-    EXPECT_EQ(relative.settings.displayPath, "/tmp/pc-display-" + std::to_string(getuid()));
+    EXPECT_EQ(relative.settings.displayPath, "");  // the fallback folder's, made at start
+    EXPECT_EQ(relative.settings.temporaryFolder, temporary);
+    EXPECT_EQ(parseSettings({{"TMPDIR", "tmp"}}).settings.temporaryFolder, "/tmp");
     SettingsResult absolute = parseSettings({{"XDG_RUNTIME_DIR", "/run/user/7"}});
     ASSERT_TRUE(absolute.ok) << absolute.error;
     EXPECT_EQ(absolute.settings.displayPath, "/run/user/7/pc-display");
+}
+
+// Without XDG_RUNTIME_DIR the display file is in a private folder of the user's own; what
+// another user made first in the temporary folder (the old fixed name, folders of the form,
+// a link to the user's own folder) stops nothing, and every program takes the same folder.
+TEST(DisplayFilePolicy, ASquattedFallbackStopsNoProgram) {
+    if (!isRoot()) GTEST_SKIP() << "needs root to make files of another user";
+    const std::string temporary = makeTempDir("display-squat");
+    ASSERT_EQ(chmod(temporary.c_str(), 01777), 0);
+    const std::string uid = std::to_string(geteuid());
+    const std::string squatted = temporary + "/pc-" + uid + "-aaaaaa";
+    ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+    writeFile(squatted + "/pc-display", std::string(displayFileBytes, '\0'));
+    writeFile(temporary + "/pc-display-" + uid, precious);
+    for (const std::string& theirs : {squatted, squatted + "/pc-display", temporary + "/pc-display-" + uid})
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(squatted.c_str(), 0777), 0);
+    const std::string opened = temporary + "/pc-" + uid + "-000000";  // ours, but open to all: not used
+    ASSERT_EQ(mkdir(opened.c_str(), 0755), 0);
+    const std::string mine = makeTempDir("display-squat-mine");
+    ASSERT_EQ(symlink(mine.c_str(), (temporary + "/pc-" + uid + "-AAAAAA").c_str()), 0);
+
+    const std::string dir = makeTempDir("display-squat-run");
+    writeFile(dir + "/object.xxx", readFile(cubeModel));
+    writeFile(dir + "/s.txt", "key Enter\nkey Esc\n");
+    Env env = {{"PC_VIDEO", "none"}, {"PC_SCRIPT", "s.txt"}, {"TMPDIR", temporary}, {"XDG_RUNTIME_DIR", ""},
+               {"PC_DISPLAY", ""}};
+    RunResult viewer = runProgram(MORVEX_BIN, {}, dir, env);
+    EXPECT_EQ(viewer.status, 0) << viewer.err;
+    RunResult tool = runProgram(pcDisplay, {"save", dir + "/shot.png"}, dir, env);
+    EXPECT_EQ(tool.status, 0) << tool.err;
+
+    std::vector<std::string> ours;
+    for (const auto& entry : fs::directory_iterator(temporary)) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+            entry.path() != opened)
+            ours.push_back(entry.path());
+    }
+    ASSERT_EQ(ours.size(), 1u) << "one folder for every program";
+    struct stat folder;
+    ASSERT_EQ(stat(ours[0].c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::exists(ours[0] + "/pc-display"));
+    EXPECT_EQ(readFile(temporary + "/pc-display-" + uid), precious);
+    EXPECT_EQ(readFile(squatted + "/pc-display"), std::string(displayFileBytes, '\0'));
+    EXPECT_TRUE(fs::is_empty(mine));
+    EXPECT_TRUE(fs::is_empty(opened));
+}
+
+TEST(DisplayFilePolicy, EveryProgramTakesTheFirstOfTheUsersFallbackFolders) {
+    const std::string temporary = makeTempDir("display-fallback");
+    const std::string made = displayFallbackFolder(temporary);
+    struct stat info;
+    ASSERT_EQ(lstat(made.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(displayFallbackFolder(temporary), made);  // found again, not made anew
+    // Two programs that started at once made one each: both take the first by name.
+    const std::string first = temporary + "/pc-" + std::to_string(geteuid()) + "-000000";
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    EXPECT_EQ(displayFallbackFolder(temporary), first);
+}
+
+// A device or a file of the system's named by PC_DISPLAY is refused before it is opened, and
+// the refusal names the setting; a file whose mode was changed while in use says so.
+TEST(DisplayFilePolicy, WhatIsNotADisplayFileIsJudgedBeforeItIsOpened) {
+    std::string dir = makeTempDir("display-judged");
+    writeFile(dir + "/object.xxx", readFile(cubeModel));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/null", "is not a regular file"},
+        {"/dev/tty", "is not a regular file"},  // opening it would need a terminal
+        {"/proc/self/comm", "lies among the system's files"},
+    };
+    for (const auto& [path, reason] : cases) {
+        RunResult run = runProgram(MORVEX_BIN, {}, dir, {{"PC_VIDEO", "none"}, {"PC_DISPLAY", path}});
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.err.rfind("morvex: the display memory PC_DISPLAY=\"" + path + "\" " + reason, 0), 0u) << run.err;
+    }
+
+    std::string path = dir + "/display";
+    DisplayMemory user;
+    std::string error;
+    ASSERT_TRUE(displayOpen(user, path, error)) << error;
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    RunResult refused = runProgram(pcDisplay, {"save", dir + "/out.png"}, dir, machineIn(dir));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("is in use by another program, and it needs replacing (its mode was changed to 0644"),
+              std::string::npos) << refused.err;
+    displayClose(user);
 }
 
 TEST(DisplayFilePolicy, ASecondViewerIsToldOnceOthersSayNothing) {

@@ -70,14 +70,18 @@ TEST(Settings, GoodValuesAndDefaults) {
     EXPECT_EQ(s.lpt1Faults[1].unit, 10u);
     EXPECT_EQ(s.lpt1Faults[1].dosError, 25);
 
-    SettingsResult plain = parseSettings({{"PC_ADAPTER", ""}});  // empty is unset
+    const std::string temporary = makeTempDir("settings-tmp");
+    SettingsResult plain = parseSettings({{"PC_ADAPTER", ""}, {"TMPDIR", temporary}});  // empty is unset
     ASSERT_TRUE(plain.ok);
     EXPECT_EQ(plain.settings.adapter, Adapter::vga);
     EXPECT_EQ(plain.settings.video, VideoOut::window);
     EXPECT_TRUE(plain.settings.mouseInstalled);
     EXPECT_FALSE(plain.settings.integerScale);
     EXPECT_EQ(plain.settings.lpt1Path, "/dev/lp0");
-    EXPECT_EQ(plain.settings.displayPath, "/tmp/pc-display-" + std::to_string(getuid()));
+    // Without a runtime folder: in a folder of the user's own in the temporary folder, made at start.
+    EXPECT_EQ(plain.settings.displayPath, "");
+    EXPECT_EQ(plain.settings.temporaryFolder, temporary);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));  // reading the settings makes nothing
 }
 
 TEST(Settings, AdapterScreens) {

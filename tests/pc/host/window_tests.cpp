@@ -395,21 +395,36 @@ TEST(HostDispatch, NoDisplayAPersonCanSeeIsAClearFailureInTime) {
         EXPECT_NE(show.err.find(c.reason), std::string::npos) << show.err;
     }
     // A display that takes connections but never answers: the opening gives up at its deadline,
-    // set short here (the programs wait 10 s for it).
-    setenv("DISPLAY", stoppedDisplay.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    Pc pc;
-    pc.host.reachDeadlineMilliseconds = 300;
-    std::string error;
+    // set short here (the programs wait 10 s for it). In a child of its own, which leaves its
+    // window thread parked inside the X libraries and ends without their leftovers.
+    int reasonPipe[2];
+    ASSERT_EQ(pipe(reasonPipe), 0);
     const auto openStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(hostOpen(pc.host, "morvex", 640, error));
+    const pid_t opener = fork();
+    if (opener == 0) {
+        close(reasonPipe[0]);
+        setenv("DISPLAY", stoppedDisplay.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        Pc pc;
+        pc.host.reachDeadlineMilliseconds = 300;
+        std::string error;
+        const bool opened = hostOpen(pc.host, "morvex", 640, error);
+        const std::string said = (opened || pc.host.window != nullptr ? "opened: " : "") + error;
+        _exit(write(reasonPipe[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+    }
+    close(reasonPipe[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t got; (got = read(reasonPipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, size_t(got));
+    close(reasonPipe[0]);
+    int openerStatus = 0;
+    waitpid(opener, &openerStatus, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - openStart, std::chrono::seconds(5));
-    EXPECT_EQ(pc.host.window, nullptr);
+    EXPECT_TRUE(WIFEXITED(openerStatus) && WEXITSTATUS(openerStatus) == 0) << openerStatus;
+    EXPECT_EQ(error.rfind("opened", 0), std::string::npos) << error;
     EXPECT_NE(error.find("\"" + stoppedDisplay + "\" (DISPLAY)"), std::string::npos) << error;
     EXPECT_NE(error.find("does not answer (no answer to a connection within 300 milliseconds)"), std::string::npos)
         << error;
-    unsetenv("DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
     kill(stoppedServer, SIGCONT);
     stopProgram(stoppedServer);
 
