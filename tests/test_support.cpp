@@ -213,6 +213,20 @@ bool processEnds(pid_t pid, std::chrono::milliseconds limit) {
     return false;
 }
 
+bool settlesAsItsOwnGroup(pid_t pid, int signalNumber, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+        unsigned long long caught = ~0ull;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+        bool leftToDefault = signalNumber == 0 || !(caught >> (signalNumber - 1) & 1);
+        if (getpgid(pid) == pid && leftToDefault) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";

@@ -36,5 +36,8 @@ void stopProgram(pid_t& pid);
 pid_t firstChild(pid_t parent, std::chrono::milliseconds limit);
 // True when the process has ended (gone, or a zombie) within the time.
 bool processEnds(pid_t pid, std::chrono::milliseconds limit);
+// True once the process leads a process group of its own and leaves the signal (unless 0) to
+// its default action (catches it no more), within the time: a child that has set itself up.
+bool settlesAsItsOwnGroup(pid_t pid, int signalNumber, std::chrono::milliseconds limit);
 // A virtual X server on a display number it picks itself; "" when it did not start.
 std::string startXServer(const std::string& directory, const std::vector<std::string>& extraArgs, pid_t& server);

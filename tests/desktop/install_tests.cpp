@@ -107,7 +107,7 @@ TEST(Thumbnailer, AnEndedThumbnailerLeavesNoViewerAndNoFolderAndSaysWhatEndedIts
         pid_t run = startProgram({thumbnailer, "slow.obj", "slow.png"}, dir, env, "ended");
         pid_t viewer = firstChild(run, std::chrono::seconds(10));
         ASSERT_GT(viewer, 0);
-        EXPECT_EQ(getpgid(viewer), viewer);
+        EXPECT_TRUE(settlesAsItsOwnGroup(viewer, 0, std::chrono::seconds(10)));
         EXPECT_EQ(folders(), 1u);
         kill(run, signalNumber);
         EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 128 + signalNumber);

@@ -279,7 +279,7 @@ TEST(ImporterBox, AReaderThatHangsCrashesOrTakesAllMemoryEndsWithOneLine) {
     pid_t run = startProgram({importer, "hang.smd", "-o", "out.xxx"}, dir, {}, "crash");
     pid_t reader = firstChild(run, std::chrono::seconds(10));
     ASSERT_GT(reader, 0);
-    EXPECT_EQ(getpgid(reader), reader);
+    EXPECT_TRUE(settlesAsItsOwnGroup(reader, SIGSEGV, std::chrono::seconds(10)));
     kill(reader, SIGSEGV);
     EXPECT_EQ(waitForEnd(run, std::chrono::seconds(10)), 1);
     EXPECT_EQ(readFile(dir + "/crash-stderr.txt"), "morvex-import: the mesh reader crashed on hang.smd (Segmentation fault)\n");

@@ -57,6 +57,7 @@ TEST_F(WindowFailure, AMeshReaderThatCrashesIsSaidInAMessageBox) {
     startFromTheDesktop("hang.smd");
     pid_t reader = firstChild(viewer, std::chrono::seconds(10));
     ASSERT_GT(reader, 0);
+    ASSERT_TRUE(settlesAsItsOwnGroup(reader, SIGSEGV, std::chrono::seconds(10)));
     kill(reader, SIGSEGV);
     EXPECT_EQ(dismissTheBox(), 1);
     EXPECT_NE(output().find("morvex: the mesh reader crashed on hang.smd (Segmentation fault)\n"), std::string::npos)
