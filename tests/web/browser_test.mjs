@@ -165,6 +165,12 @@ async function giveFile(page, how, model) {
 }
 
 // A new run of the program, on its own canvas, after run.startedBefore was set on the last.
+// A button of the page pressed as the keyboard would (no pointer): the page may be scrolling its
+// messages into sight just then, which leaves a pointer click nowhere to land.
+async function press(page, selector) {
+  await page.$eval(selector, button => button.click());
+}
+
 async function newRun(page, failure) {
   if (!(await until(page, () => run && !run.startedBefore && run._webIdlePolls))) throw new Error(failure);
 }
@@ -172,7 +178,7 @@ async function newRun(page, failure) {
 // The link that "Copy link" makes of the model the page shows.
 async function copiedLink(page) {
   await page.evaluate(() => { document.getElementById('link').value = ''; });
-  await page.click('#copy-link');
+  await press(page, '#copy-link');
   if (!(await until(page, () => document.getElementById('link').value !== '')))
     throw new Error(`no link: the page says ${await page.evaluate(() => document.getElementById('messages').textContent)}`);
   return page.evaluate(() => document.getElementById('link').value);
@@ -313,7 +319,7 @@ async function behaviour(browser, address) {
   await page.evaluate(() => { window.endedRuns = []; });
   for (let i = 0; i < restarts; ++i) {
     await page.evaluate(() => { window.endedRuns.push(new WeakRef(run)); run.startedBefore = true; });
-    await page.click('#restart');
+    await press(page, '#restart');
     await newRun(page, `restart ${i + 1} started no run`);
   }
   await atRest(page);
@@ -454,13 +460,13 @@ async function main() {
 
     // Record starts the model again recording; pressed again, the GIF is downloaded.
     await page.evaluate(() => { run.startedBefore = true; });
-    await page.click('#record');
+    await press(page, '#record');
     await newRun(page, 'Record started no run');
     await atRest(page);
     await give(page, {keys: ['Enter', 'Enter']});
     await atRest(page, 2);
     await page.evaluate(() => { run.startedBefore = true; });
-    await page.click('#record');
+    await press(page, '#record');
     const recording = await downloaded(downloads, '.gif');
     const gif = recording ? readFileSync(join(downloads, recording)) : Buffer.alloc(0);
     if (gif.subarray(0, 6).toString('latin1') === 'GIF89a' && gif.length > 100) {
@@ -482,7 +488,7 @@ async function main() {
     await page.evaluate(() => { run.startedBefore = true; });
     await dropFile(page, 'huge.xxx', randomBytes(30000).toString('base64'));  // 40000 characters deflate cannot shorten
     await newRun(page, 'the page started no run on huge.xxx');
-    await page.click('#copy-link');
+    await press(page, '#copy-link');
     if (await saysInSight(page, /no link: this model takes \d+ characters in a link, more than the 32768/)) ++passed;
     else ++failed;
 
