@@ -2,12 +2,15 @@
 // at rest and while it draws.
 // Needs a display (DISPLAY, e.g. under xvfb-run); without one SDL's offscreen driver stands in,
 // which leaves out what the X server's side costs.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "pc/machine/console.h"
@@ -21,6 +24,15 @@ double processSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A person's key at the end of the measuring time: a program polling at rest sleeps until input.
+void typeKeyAt(std::chrono::steady_clock::time_point when) {
+    std::this_thread::sleep_until(when);
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strcpy(event.text.text, "x");
+    SDL_PushEvent(&event);
 }
 
 // The viewer's idle pass, as its main loop makes it: a button read, then a key test.
@@ -54,6 +66,7 @@ void pollingWithTheWindowOpen(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processSeconds();
+        std::thread typist(typeKeyAt, start + std::chrono::seconds(2));
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
             if (drawing) {
                 setcolor(int(passes % 15) + 1);
@@ -63,6 +76,8 @@ void pollingWithTheWindowOpen(benchmark::State& state) {
             consoleKeyTest(pc);
             ++passes;
         }
+        typist.join();
+        while (keyboardWaiting(pc.keyboard)) keyboardRead(pc.keyboard);  // the typed keys, taken without a wait
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["core_share_percent"] = 100.0 * (processSeconds() - cpuStart) / wall;
         state.counters["passes_per_second"] = double(passes) / wall;

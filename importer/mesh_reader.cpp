@@ -267,8 +267,9 @@ bool parsePlyHeader(const std::string& path, std::string_view head, bool cut, Pl
             header.elements.push_back({name, parseCount(words[2]), {}});
         } else if (words[0] == "property" && !header.elements.empty()) {
             bool list = words.size() == 5 && words[1] == "list";
-            PlyProperty property{list ? plyType(words[2]) : nullptr, plyType(words[list ? 3 : 1])};
-            if ((!list && words.size() != 3) || !property.value || (list && (!property.count || !property.count->integer))) {
+            bool shaped = list || words.size() == 3;  // a type and a name, or a list's two types and a name
+            PlyProperty property{list ? plyType(words[2]) : nullptr, shaped ? plyType(words[list ? 3 : 1]) : nullptr};
+            if (!shaped || !property.value || (list && (!property.count || !property.count->integer))) {
                 error = plyError(path, "line " + std::to_string(header.lines) + " of its PLY header is not a property of known types");
                 return false;
             }

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int framesOfTurn = 360;      // the starting spin is one degree a frame
 constexpr int edgeClearance = 4;       // pixels kept free next to the drawing area's edge
+// The share of the drawing area's width or height that the model spans at its largest: large,
+// yet not so near the eye that the perspective swells its near side out of shape.
+constexpr double largestShare = 2.0 / 3;
 constexpr int largestCoordinate = 32000;  // the loader reads 16-bit coordinates
 constexpr int searchSteps = 40;
 
@@ -59,9 +62,11 @@ WireModel scaled(const WireModel& model, double factor) {
     return buildWireModel(edges.points, edges.edges, 1, diagonal);
 }
 
-bool clearOfEdge(const TurnExtent& extent, const Drawing& drawing) {
-    return !extent.clipped && extent.left >= edgeClearance && extent.top >= edgeClearance &&
-           extent.right <= drawing.width - 1 - edgeClearance && extent.bottom <= drawing.height - 1 - edgeClearance;
+bool fitsDrawing(const TurnExtent& extent, const Drawing& drawing) {
+    bool clear = !extent.clipped && extent.left >= edgeClearance && extent.top >= edgeClearance &&
+                 extent.right <= drawing.width - 1 - edgeClearance && extent.bottom <= drawing.height - 1 - edgeClearance;
+    double share = std::max(double(extent.widest + 1) / drawing.width, double(extent.tallest + 1) / drawing.height);
+    return clear && share <= largestShare;
 }
 
 int32_t largestNode(const WireModel& model) {
@@ -107,14 +112,14 @@ WireModel sizedForStartingTurn(const WireModel& model, const ViewScreen& screen)
     int32_t largest = largestNode(model);
     if (largest <= 0) return model;
     Drawing drawing = drawingArea(screen);
-    // The largest factor that keeps the turn clear of the edge: a bisection between a factor
-    // small enough to fit any screen and the largest the loader can read.
+    // The largest factor that keeps the turn clear of the edge and within the share: a bisection
+    // between nothing and the largest factor the loader can read.
     double low = 0, high = static_cast<double>(largestCoordinate) / largest;
     WireModel best = scaled(model, 20.0 / largest);
     for (int step = 0; step < searchSteps && high - low > 1e-4 * high; ++step) {
         double middle = (low + high) / 2;
         WireModel trial = scaled(model, middle);
-        if (clearOfEdge(startingTurnExtent(trial, screen), drawing)) {
+        if (fitsDrawing(startingTurnExtent(trial, screen), drawing)) {
             low = middle;
             best = std::move(trial);
         } else {

@@ -18,6 +18,7 @@ struct TurnExtent {
 // The model's points as the viewer loads them, turned from the defaults of Reset with no key
 // pressed through a whole turn of 360 frames.
 TurnExtent startingTurnExtent(const WireModel& model, const ViewScreen& screen);
-// The model scaled so that through the starting turn it stays clear of the drawing area's edge
-// and comes as near it as it can; nodes that come to coincide are merged.
+// The model scaled as large as it can be while through the starting turn it stays clear of
+// the drawing area's edge and spans at most two thirds of its width or height; nodes that come
+// to coincide are merged.
 WireModel sizedForStartingTurn(const WireModel& model, const ViewScreen& screen);

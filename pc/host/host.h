@@ -49,7 +49,8 @@ struct HostInput {
 bool hostOpen(Host& host, const char* title, int modeWidth, std::string& error);
 // What the person did since the last poll; nothing at all without a window.
 HostInput hostPoll(Host& host);
-// Waits until the person does something, at most `milliseconds`; at once without a window.
+// Waits until the person does something, at most `milliseconds` (negative: however long that
+// takes); at once without a window.
 void hostWaitInput(Host& host, int milliseconds);
 void hostClose(Host& host);
 // Writes why graphics had no window (if so, and not yet), on a line of its own on standard error:

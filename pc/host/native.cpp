@@ -109,7 +109,6 @@ void hostShowFailure(Host& host) {
 }
 
 bool hostShowDisplay(Host& host, const char* title, std::string& error) {
-    constexpr int frameMilliseconds = 16;
     if (host.videoOff) return true;
     const bool wasOpen = host.window != nullptr;
     // Sized for the screen the display holds now.
@@ -129,13 +128,14 @@ bool hostShowDisplay(Host& host, const char* title, std::string& error) {
             const uint8_t code = input.keys[i].ascii;
             done = done || code == keyEsc.ascii || code == 'q' || code == 'Q';
         }
-        if (!done && !input.fresh) hostWaitInput(host, frameMilliseconds);
+        if (!done && !input.fresh) hostWaitInput(host, -1);
     }
     if (!wasOpen) hostClose(host);
     return true;
 }
 
-void hostSleep(Host&, int milliseconds) {
+void hostSleep(Host& host, int milliseconds) {
+    if (host.window != nullptr) windowShowDrawing(*host.window);
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }

@@ -21,6 +21,11 @@ namespace {
 
 constexpr const char* canvasTarget = "!canvas";  // the page's canvas of this run, Module.canvas
 constexpr double presentPeriodMilliseconds = 1000.0 / 60;
+// A program at rest sleeps until the person does something; a run the page stopped (it starts
+// the next without a word to this one) finds out within this.
+constexpr int restMilliseconds = 1000;
+// A program that polls without sleeping gives the browser a turn at least this often.
+constexpr double turnMilliseconds = 4;
 
 // Browser key names (KeyboardEvent.key) of keys that type no character, and their names in
 // the keyboard's table.
@@ -59,9 +64,12 @@ struct WebScreen {
     bool presentedOnce = false;
     uint32_t polledGeneration = 0;
     double lastPresent = 0;
+    double lastTurn = 0;  // when the browser last had the thread
+    bool closed = false;  // graphics closed: the turns' channel is released
     std::vector<uint32_t> colours;  // RGBA bytes in memory order, one a pixel
     int idlePolls = 0;    // polls in a row that found no input and nothing new to show
     int inputEvents = 0;  // key presses and mouse buttons going down or up, from the start
+    int delays = 0;       // delays slept, from the start: the frames of a moving picture
     int presents = 0;     // pictures put on the canvas, from the start
 };
 
@@ -72,12 +80,16 @@ WebScreen screen;
 // The html5 callbacks find the canvas of this run by a name of its own.
 EM_JS(void, bindCanvas, (), { specialHTMLTargets["!canvas"] = Module.canvas; });
 
+// One picture kept for the canvas's size, filled from the program's memory at each present.
 EM_JS(void, putCanvas, (const uint32_t* colours, int width, int height), {
     const canvas = Module.canvas;
     if (!canvas) return;
     if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, colours, width * height * 4);
-    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
+    let picture = Module.canvasPicture;
+    if (!picture || picture.width !== width || picture.height !== height)
+        picture = Module.canvasPicture = new ImageData(width, height);
+    picture.data.set(HEAPU8.subarray(colours, colours + width * height * 4));
+    canvas.getContext('2d').putImageData(picture, 0, 0);
 });
 
 // The page hands a file the program wrote to the person as a download, and removes it.
@@ -142,7 +154,9 @@ uint32_t colourOf(uint8_t pixel, bool twoColour) {
     return 0xFF000000u | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.r);
 }
 
-void present(bool force) {
+// Shows display memory on the canvas when it changed, at most once a frame period across all
+// the host's calls (force: now, as the run ends); a change too soon after the last is held back.
+void present(bool force = false) {
     if (screen.display == nullptr || screen.display->pixels == nullptr) return;
     const DisplayMemory& display = *screen.display;
     const uint32_t generation = displayGeneration(display);
@@ -162,6 +176,14 @@ void present(bool force) {
     screen.lastPresent = now;
 }
 
+// The milliseconds until a held-back change may be shown; -1: none is held back.
+int heldBackMilliseconds() {
+    if (screen.display == nullptr || screen.display->pixels == nullptr) return -1;
+    if (screen.presentedOnce && displayGeneration(*screen.display) == screen.presentedGeneration) return -1;
+    const double left = screen.lastPresent + presentPeriodMilliseconds - emscripten_get_now();
+    return left > 0 ? int(left) + 1 : 0;
+}
+
 // Gives the browser the thread: for a delay's milliseconds, until the person does something
 // (at most the milliseconds), or only for a turn.
 enum class Yield : uint8_t { delay, untilInput, turn };
@@ -172,6 +194,7 @@ void yieldToBrowser(Host& host, Yield how, int milliseconds) {
         case Yield::untilInput: waitForInput(milliseconds); break;
         case Yield::turn: yieldNow(); break;
     }
+    screen.lastTurn = emscripten_get_now();
     if (runStopped()) {
         screen.display = nullptr;  // the canvas is another run's now
         host.runStopped = true;
@@ -290,11 +313,14 @@ const bool hostSharesDisplay = false;
 extern "C" EMSCRIPTEN_KEEPALIVE int webIdlePolls() { return screen.idlePolls; }
 extern "C" EMSCRIPTEN_KEEPALIVE int webInputEvents() { return screen.inputEvents; }
 extern "C" EMSCRIPTEN_KEEPALIVE int webPresents() { return screen.presents; }
+// For the page's speed benchmark: the frames drawn so far, counted by their delays.
+extern "C" EMSCRIPTEN_KEEPALIVE int webDelays() { return screen.delays; }
 
 bool hostOpen(Host& host, const char* title, int, std::string&) {
     if (screen.display == nullptr) listen();
     screen.display = host.display;
     screen.title = title;
+    screen.closed = false;
     return true;
 }
 
@@ -304,7 +330,7 @@ HostInput hostPoll(Host& host) {
     const uint32_t generation = displayGeneration(*host.display);
     const bool still = generation == screen.polledGeneration;
     screen.polledGeneration = generation;
-    present(still);  // a picture that stopped changing is shown at once, a moving one at a monitor's rate
+    present();
     if (taken.fresh) {
         screen.idlePolls = 0;
         return taken;
@@ -312,18 +338,26 @@ HostInput hostPoll(Host& host) {
     screen.idlePolls = still && screen.presentedGeneration == generation ? screen.idlePolls + 1 : 0;
     // The browser's events come only while the program gives it the thread; a program at rest
     // waits in hostWaitInput, so a turn without a timer is enough here, and a moving picture
-    // moves as fast as in the window.
-    yieldToBrowser(host, Yield::turn, 0);
+    // moves as fast as in the window. A program that just slept (its frame's delay) gave the
+    // browser its turn already: each turn costs the program a stop and a start.
+    if (emscripten_get_now() - screen.lastTurn >= turnMilliseconds) yieldToBrowser(host, Yield::turn, 0);
     return taken;
 }
 
+// A change held back for the frame period is shown when its time comes: the wait ends then.
 void hostWaitInput(Host& host, int milliseconds) {
-    if (screen.display != nullptr) yieldToBrowser(host, Yield::untilInput, milliseconds);
+    if (screen.display == nullptr) return;
+    present();
+    int wait = milliseconds < 0 ? restMilliseconds : milliseconds;
+    if (const int heldBack = heldBackMilliseconds(); heldBack >= 0) wait = std::min(wait, heldBack);
+    yieldToBrowser(host, Yield::untilInput, wait);
+    present();
 }
 
 void hostClose(Host&) {
     present(true);
     releaseTurns();
+    screen.closed = true;
 }
 
 void hostSayWhyNoWindow(Host&) {}  // the canvas is always there
@@ -332,7 +366,13 @@ void hostShowFailure(Host&) {}
 bool hostStartedFromDesktop(const Host&) { return false; }  // the page names its model itself
 void hostNoteConsoleLine(Host&, bool) {}
 
+// The browser's timers fire late (a 5 ms timer takes 5.7 ms in Chromium): the delay's timer is
+// a millisecond short, and turns without a timer fill it up to its end, so a frame's delay
+// lasts as long as it does natively (after graphics closed, a delay is its timer alone).
 void hostSleep(Host& host, int milliseconds) {
-    present(false);
-    yieldToBrowser(host, Yield::delay, milliseconds);
+    ++screen.delays;
+    present();
+    const double end = emscripten_get_now() + milliseconds;
+    yieldToBrowser(host, Yield::delay, std::max(0, milliseconds - 1));
+    while (!host.runStopped && !screen.closed && emscripten_get_now() < end) yieldToBrowser(host, Yield::turn, 0);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The SDL2 window: shows display memory at the monitor's rate and takes keys and the mouse.
-// It runs on a thread of its own, which creates the window, presents and pumps the events
-// (SDL wants all three on one thread); the program's thread only takes the input that
-// gathered since it last looked, so drawing never waits for the screen.
+// The SDL2 window: shows display memory as it changes, at most at the monitor's rate, and takes
+// keys and the mouse. It runs on a thread of its own, which creates the window, presents and
+// pumps the events (SDL wants all three on one thread); the program's thread only takes the
+// input that gathered since it last looked, and wakes a resting window when it drew, so drawing
+// never waits for the screen.
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,11 @@ HostWindow* windowOpen(const DisplayMemory& display, const char* program, const 
                        bool integerScale, int reachDeadlineMilliseconds, std::string& error);
 // The input gathered since the last take; `fresh` when something changed since then.
 HostInput windowTakeInput(HostWindow& window);
-// Waits until the window has something fresh to take, or is closed, at most `milliseconds`.
+// Waits until the window has something fresh to take, or is closed, at most `milliseconds`
+// (negative: no limit).
 void windowWaitInput(HostWindow& window, int milliseconds);
+// The program drew and is about to wait: a resting window shows it now.
+void windowShowDrawing(HostWindow& window);
 // Why the window is gone once its input says displayLost: "the display ":1" (DISPLAY) went away".
 std::string windowLostReason();
 // True once a window's display went away in this process, while open or opening: a window

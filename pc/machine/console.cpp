@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int frameMilliseconds = 16;  // a monitor's frame: an idle program still answers within it
+constexpr int pollingQueries = 60;     // queries at rest in a row (about a second) that make a polling program
 
 enum class KeySource : uint8_t { script, window, terminal };
 
@@ -28,19 +30,30 @@ void endIfStopped(Pc& pc) {
     if (pc.host.runStopped) pcExit(pc, 0);
 }
 
-// A program at rest waits up to a frame for the person, waking as soon as something comes.
-void waitIdle(Pc& pc, KeySource source) {
+// A program at rest waits for the person, waking as soon as something comes. Up to a frame at
+// first: a query may be a one-off (the release test after a button's flash) whose program goes
+// on whatever the answer. Once queries have found nothing new many times in a row, the program
+// is polling and waits for nothing else (only the viewer polls the window), so it sleeps until
+// the person does something. A recording looks again every frame: a change it held back
+// becomes a frame once its time comes. The terminal is polled by programs that go on meanwhile
+// (the printer's run, pc-display record): it waits up to a frame. A key read waits for a key
+// whatever comes, so it sleeps until the person does something at once.
+void waitIdle(Pc& pc, KeySource source, bool keyRead = false) {
     if (source == KeySource::window) {
-        hostWaitInput(pc.host, frameMilliseconds);
+        const bool untilInput = (keyRead || pc.console.queriesAtRest >= pollingQueries) && pc.recorder.recording == nullptr;
+        hostWaitInput(pc.host, untilInput ? -1 : frameMilliseconds);
         endIfStopped(pc);
     } else terminalWaitInput(pc.terminal, frameMilliseconds);
 }
 
-// Nothing new, and nothing drawn since the previous query of the kind: the program is at rest.
-bool atRest(Pc& pc, bool fresh, uint32_t& generationAtLastQuery) {
+// Nothing new for this kind of query since it last asked (news), and nothing drawn since: the
+// program is at rest.
+bool atRest(Pc& pc, bool& news, uint32_t& generationAtLastQuery) {
     const uint32_t generation = displayGeneration(pc.display);
-    const bool idle = !fresh && generation == generationAtLastQuery;
+    const bool idle = !news && generation == generationAtLastQuery;
+    news = false;
     generationAtLastQuery = generation;
+    pc.console.queriesAtRest = idle ? std::min(pc.console.queriesAtRest + 1, pollingQueries) : 0;
     return idle;
 }
 
@@ -66,14 +79,22 @@ bool takeWindowInput(Pc& pc) {
         pc.mouse.pressed = 0;
         keyboardHoldEsc(pc.keyboard);
     }
-    return input.fresh || input.closed;
+    const bool news = input.fresh || input.closed;
+    if (news) pc.console.newsForKeyTest = pc.console.newsForButtonRead = true;  // whichever query took it
+    return news;
 }
 
-// One poll of the window; a program at rest waits for the person and looks again.
-void pollWindow(Pc& pc, uint32_t& generationAtLastQuery) {
-    if (atRest(pc, takeWindowInput(pc), generationAtLastQuery)) {
+// One poll of the window; a program at rest waits for the person and looks again. What one
+// kind of query takes is news for the other kind too: a key that came while the button read
+// waited is the next key test's at once. A query that has its answer already (a key in the
+// buffer, a click not yet reported) never waits.
+void pollWindow(Pc& pc, bool& news, uint32_t& generationAtLastQuery, bool keyTest) {
+    takeWindowInput(pc);
+    const bool answered = keyTest ? keyboardWaiting(pc.keyboard) : pc.mouse.pressed != 0;
+    if (atRest(pc, news, generationAtLastQuery) && !answered) {
         waitIdle(pc, KeySource::window);
         takeWindowInput(pc);
+        news = false;  // this query reports it
     }
 }
 
@@ -108,13 +129,14 @@ bool consoleKeyTest(Pc& pc) {
         return waiting;
     }
     case KeySource::window:
-        pollWindow(pc, pc.console.generationAtKeyTest);
+        pollWindow(pc, pc.console.newsForKeyTest, pc.console.generationAtKeyTest, true);
         return keyboardWaiting(pc.keyboard);
     case KeySource::terminal:
         break;
     }
     if (keyboardWaiting(pc.keyboard)) return true;
-    if (atRest(pc, false, pc.console.generationAtKeyTest)) waitIdle(pc, KeySource::terminal);
+    bool news = false;  // the terminal's keys go straight into the keyboard buffer
+    if (atRest(pc, news, pc.console.generationAtKeyTest)) waitIdle(pc, KeySource::terminal);
     Key key{};
     if (terminalNextKey(pc.terminal, 0, key)) {
         keyboardPut(pc.keyboard, key);
@@ -140,7 +162,7 @@ int consoleKeyRead(Pc& pc) {
             recorderWait(pc.recorder, recordingSource(pc), -1);
             takeWindowInput(pc);
             if (keyboardWaiting(pc.keyboard)) return keyboardRead(pc.keyboard);
-            waitIdle(pc, KeySource::window);
+            waitIdle(pc, KeySource::window, true);
         }
     case KeySource::terminal:
         break;
@@ -171,7 +193,7 @@ void consoleButtonRead(Pc& pc) {
     // As the key queries do: a host without a window record (the web page's) gets its turn here too,
     // or a program waiting for a button's release would never see it.
     if (pc.host.window != nullptr || keySource(pc) == KeySource::window)
-        pollWindow(pc, pc.console.generationAtButtonRead);
+        pollWindow(pc, pc.console.newsForButtonRead, pc.console.generationAtButtonRead, false);
 }
 
 void consolePointerRead(Pc& pc) {

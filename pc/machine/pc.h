@@ -19,6 +19,9 @@
 struct Console {
     uint32_t generationAtKeyTest = 0;
     uint32_t generationAtButtonRead = 0;
+    bool newsForKeyTest = false;     // the window gave input since the last key test
+    bool newsForButtonRead = false;  // ...since the last button read
+    int queriesAtRest = 0;           // key tests and button reads in a row that found nothing new
     bool midLine = false;  // standard output's last text did not end a line
 };
 

@@ -252,8 +252,9 @@ async function pageScript(page, address, run) {
       script: run.script.join('\n') + '\n',
       ended: (instance, status) => {
         const recordings = {};
-        for (const name of instance.FS.readdir('/').filter((name) => name.endsWith('.gif')))
-          recordings[name] = base64(instance.FS.readFile('/' + name));
+        const folder = instance.FS.cwd();  // the run's own, where a script's record lines write
+        for (const name of instance.FS.readdir(folder).filter((name) => name.endsWith('.gif')))
+          recordings[name] = base64(instance.FS.readFile(`${folder}/${name}`));
         const trace = instance.FS.analyzePath('/trace.txt').exists ? base64(instance.FS.readFile('/trace.txt')) : '';
         done({status, trace, recordings});
       },

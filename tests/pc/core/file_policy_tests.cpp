@@ -251,10 +251,16 @@ TEST(FilePolicy, OnlyAFileOfOneNameThatIsOursAndWritableIsWrittenInPlace) {
         std::string dir = makeTempDir("policy-names");
         std::string path = name == "/proc" ? "/proc/self/comm" : dir + "/target", mine = dir + "/mine.txt";
         writeFile(mine, precious);
-        if (name == "hard link") { ASSERT_EQ(link(mine.c_str(), path.c_str()), 0); }
+        if (name == "hard link") {
+            ASSERT_EQ(link(mine.c_str(), path.c_str()), 0);
+        }
         if (name == "read-only" || name == "another user's") writeFile(path, precious);
-        if (name == "read-only") { ASSERT_EQ(chmod(path.c_str(), 0444), 0); }
-        if (name == "another user's") { ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); }
+        if (name == "read-only") {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        if (name == "another user's") {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
         struct stat before;
         ASSERT_EQ(stat(path.c_str(), &before), 0);
         const std::string contents = readFile(path);
@@ -622,7 +628,9 @@ TEST(WholeOrAbsent, ASignalDuringARenderLeavesTheOldDocumentAndNoTemporary) {
         kill(render, signalNumber);
         EXPECT_EQ(waitForEnd(render, std::chrono::seconds(20)), 128 + signalNumber) << "ended by the signal, mid-render";
         EXPECT_EQ(readFile(dir + "/out.pdf"), "the old document");
-        if (signalNumber != SIGKILL) { EXPECT_TRUE(temporariesIn(dir).empty()); }
+        if (signalNumber != SIGKILL) {
+            EXPECT_TRUE(temporariesIn(dir).empty());
+        }
     }
     // SIGKILL leaves its temporary: the next write to the name removes it.
     ASSERT_EQ(temporariesIn(dir).size(), 1u);

@@ -381,7 +381,8 @@ TEST_F(Viewers, FromTheMenuTheInstalledViewerShowsTheExampleCube) {
     Picture shown;
     ASSERT_TRUE(saveScreenOf(window, empty, 1, shown));
     EXPECT_TRUE(showsFrame(shown));
-    EXPECT_GT(litBelowTheBar(shown), 500) << "a model is drawn";
+    // The cube turns meanwhile: seen edge-on its lines overlap, so the count is well below the first frame's.
+    EXPECT_GT(litBelowTheBar(shown), 200) << "a model is drawn";
     EXPECT_EQ(waitForEnd(viewer, 100ms), -1) << "still running";
 
     // From a terminal or a script the old message stays: the cube is the menu's alone.

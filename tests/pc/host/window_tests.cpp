@@ -481,6 +481,26 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheViewerAsEscHeldDown) {
     EXPECT_EQ(status, 0) << output();
 }
 
+// At rest the window sleeps until an event; what another program draws into the display file
+// (here pc-display load) must still reach the screen.
+TEST_F(RealWindow, AnotherProgramsPictureShowsWhileTheViewerRests) {
+    startViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    waitForTitle();
+    ASSERT_FALSE(HasFatalFailure());
+    std::this_thread::sleep_for(2000ms);  // long enough at rest to sleep until input
+    const std::vector<uint8_t> red(640 * 480, 4);
+    std::string error;
+    ASSERT_TRUE(pngWriteIndexed(directory + "/red.png", red.data(), 640, 480, false, error)) << error;
+    const RunResult load = runProgram(TOOLS_DIR "/pc-display", {"load", "red.png"}, directory,
+                                      {{"PC_DISPLAY", directory + "/display"}, {"PC_VIDEO", "none"}});
+    ASSERT_EQ(load.status, 0) << load.err;
+    std::string mismatch;
+    EXPECT_TRUE(windowShows({{0, 0, 0xAA0000}, {320, 240, 0xAA0000}, {639, 479, 0xAA0000}}, mismatch))
+        << "wrong pixels at" << mismatch;
+    EXPECT_EQ(quitWithEsc(), 0) << output();
+}
+
 TEST_F(RealWindow, CgaIsStretchedToFourByThreeInBlackAndWhiteAndLetterboxed) {
     startViewer("cga");
     ASSERT_FALSE(HasFatalFailure());
