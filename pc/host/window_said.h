@@ -5,5 +5,5 @@
 // Whether the program's text on standard output ends mid-line; set by the program's thread.
 void windowNoteConsoleLine(bool midLine);
 // Before a line the window says: ends the console's line first when it was left open on the
-// same terminal.
+// same terminal, or in the same file or pipe.
 void windowStartOwnLine();

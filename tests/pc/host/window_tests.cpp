@@ -593,3 +593,43 @@ TEST_F(RealWindow, TheScreenSavedLineStartsALineOfItsOwnOnTheTerminal) {
     EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
     close(master);
 }
+
+// The same with both streams sent to one log file (a desktop launcher's `morvex > log 2>&1`).
+TEST_F(RealWindow, TheScreenSavedLineStartsALineOfItsOwnInASharedLog) {
+    startDesktop(Desktop{});
+    ASSERT_FALSE(display.empty());
+    const std::string log = directory + "/both.log";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (file < 0 || nothing < 0 || chdir(directory.c_str()) != 0) _exit(127);
+        dup2(nothing, 0);
+        dup2(file, 1);
+        dup2(file, 2);
+        for (const char* name : {"PC_SCRIPT", "PC_TRACE", "PC_RECORD", "PC_VIDEO", "WAYLAND_DISPLAY"}) unsetenv(name);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("PC_DISPLAY", (directory + "/display").c_str(), 1);
+        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    viewer = child;
+    for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        windowId = shownWindow();
+    }
+    ASSERT_FALSE(windowId.empty());
+    xdotool("windowfocus " + windowId);
+    std::this_thread::sleep_for(500ms);
+    xdotool("key F12");
+    std::string said;
+    for (int attempt = 0; attempt < 300 && said.find("screen saved to") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        said = readFile(log);
+    }
+    const size_t line = said.find("morvex: screen saved to");
+    ASSERT_NE(line, std::string::npos) << said;
+    EXPECT_EQ(said[line - 1], '\n') << said;
+    EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
+}
