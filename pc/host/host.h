@@ -61,7 +61,7 @@ void hostSayWhyNoWindow(Host& host);
 // can be had, neither standard input nor standard error is a terminal, and no script runs.
 bool hostStartedFromDesktop(const Host& host);
 // The console's text on standard output ends mid-line (or not): a line the window says on the
-// same terminal (F12's "screen saved") then starts on a line of its own.
+// same terminal, file or pipe (F12's "screen saved") then starts on a line of its own.
 void hostNoteConsoleLine(Host& host, bool midLine);
 // A person who started the viewer from a file manager has no terminal to read its messages on:
 // from this call on, what the program says on standard error is then also kept.
