@@ -544,92 +544,83 @@ TEST(RunViewer, AnExampleItDoesNotKnowListsTheExamplesBeforeAnyBuild) {
     EXPECT_EQ(missing.err, "run-viewer: there is no file \"models/none.stl\"\n");
 }
 
-// F12 from a viewer run in a terminal: the console's last text ("Please Wait - Getting Data")
-// ends mid-line, and the saved screen's line starts a line of its own after it.
-TEST_F(RealWindow, TheScreenSavedLineStartsALineOfItsOwnOnTheTerminal) {
-    startDesktop(Desktop{});
-    ASSERT_FALSE(display.empty());
+// F12's line after the console's last text ("Please Wait - Getting Data"), which ends mid-line.
+class ScreenSavedLine : public RealWindow {
+protected:
+    // The viewer with standard input on `input` and both output streams on `output` (a terminal
+    // of its own when ownTerminal); F12 pressed in its window once it is shown.
+    void startAndSave(int input, int output, bool ownTerminal) {
+        startDesktop(Desktop{});
+        ASSERT_FALSE(display.empty());
+        const pid_t child = fork();
+        if (child == 0) {
+            if (ownTerminal) {
+                setsid();
+                ioctl(output, TIOCSCTTY, 0);
+            }
+            dup2(input, 0);
+            dup2(output, 1);
+            dup2(output, 2);
+            if (chdir(directory.c_str()) != 0) _exit(127);
+            for (const char* name : {"PC_SCRIPT", "PC_TRACE", "PC_RECORD", "PC_VIDEO", "WAYLAND_DISPLAY"}) unsetenv(name);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("PC_DISPLAY", (directory + "/display").c_str(), 1);
+            execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        viewer = child;
+        for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
+            std::this_thread::sleep_for(100ms);
+            windowId = shownWindow();
+        }
+        ASSERT_FALSE(windowId.empty());
+        xdotool("windowfocus " + windowId);
+        std::this_thread::sleep_for(500ms);
+        xdotool("key F12");
+    }
+
+    static void expectALineOfItsOwn(const std::string& said) {
+        const size_t line = said.find("morvex: screen saved to");
+        ASSERT_NE(line, std::string::npos) << said;
+        EXPECT_EQ(said[line - 1], '\n') << said;
+        EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
+    }
+};
+
+TEST_F(ScreenSavedLine, StartsALineOfItsOwnOnTheTerminal) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        for (const char* name : {"PC_SCRIPT", "PC_TRACE", "PC_RECORD", "PC_VIDEO", "WAYLAND_DISPLAY"}) unsetenv(name);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("PC_DISPLAY", (directory + "/display").c_str(), 1);
-        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    startAndSave(slave, slave, true);
     close(slave);
-    viewer = child;
+    ASSERT_FALSE(HasFatalFailure());
     std::string said;
-    auto readTerminal = [&](const std::string& until) {
-        for (int attempt = 0; attempt < 300 && said.find(until) == std::string::npos; ++attempt) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0) continue;
-            char buffer[512];
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got > 0) said.append(buffer, size_t(got));
-        }
-        return said.find(until) != std::string::npos;
-    };
-    ASSERT_TRUE(readTerminal("Getting Data")) << said;
-    for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
-        std::this_thread::sleep_for(100ms);
-        windowId = shownWindow();
+    for (int attempt = 0; attempt < 300 && said.find("screen saved to") == std::string::npos; ++attempt) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[512];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) said.append(buffer, size_t(got));
     }
-    ASSERT_FALSE(windowId.empty());
-    xdotool("windowfocus " + windowId);
-    std::this_thread::sleep_for(500ms);
-    xdotool("key F12");
-    ASSERT_TRUE(readTerminal("screen saved to")) << said;
-    const size_t line = said.find("morvex: screen saved to");
-    ASSERT_NE(line, std::string::npos) << said;
-    EXPECT_EQ(said[line - 1], '\n') << said;
-    EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
+    expectALineOfItsOwn(said);
     close(master);
 }
 
-// The same with both streams sent to one log file (a desktop launcher's `morvex > log 2>&1`).
-TEST_F(RealWindow, TheScreenSavedLineStartsALineOfItsOwnInASharedLog) {
-    startDesktop(Desktop{});
-    ASSERT_FALSE(display.empty());
+// Both streams sent to one log file, as a launcher's `morvex > log 2>&1`.
+TEST_F(ScreenSavedLine, StartsALineOfItsOwnInASharedLog) {
     const std::string log = directory + "/both.log";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (file < 0 || nothing < 0 || chdir(directory.c_str()) != 0) _exit(127);
-        dup2(nothing, 0);
-        dup2(file, 1);
-        dup2(file, 2);
-        for (const char* name : {"PC_SCRIPT", "PC_TRACE", "PC_RECORD", "PC_VIDEO", "WAYLAND_DISPLAY"}) unsetenv(name);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("PC_DISPLAY", (directory + "/display").c_str(), 1);
-        execl(MORVEX_BIN, MORVEX_BIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    viewer = child;
-    for (int attempt = 0; attempt < 300 && windowId.empty(); ++attempt) {
-        std::this_thread::sleep_for(100ms);
-        windowId = shownWindow();
-    }
-    ASSERT_FALSE(windowId.empty());
-    xdotool("windowfocus " + windowId);
-    std::this_thread::sleep_for(500ms);
-    xdotool("key F12");
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int nothing = open("/dev/null", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(nothing, 0);
+    startAndSave(nothing, file, false);
+    close(file);
+    close(nothing);
+    ASSERT_FALSE(HasFatalFailure());
     std::string said;
     for (int attempt = 0; attempt < 300 && said.find("screen saved to") == std::string::npos; ++attempt) {
         std::this_thread::sleep_for(100ms);
         said = readFile(log);
     }
-    const size_t line = said.find("morvex: screen saved to");
-    ASSERT_NE(line, std::string::npos) << said;
-    EXPECT_EQ(said[line - 1], '\n') << said;
-    EXPECT_EQ(said.find("Datamorvex"), std::string::npos) << said;
+    expectALineOfItsOwn(said);
 }
