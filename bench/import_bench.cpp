@@ -3,6 +3,8 @@
 // gathering of its scene) and opened whole as `morvex MESH` does (read in the box, counted,
 // welded, simplified to the limits); the opening's ratio to the reading of the same run says
 // what the importer adds. Times are processor time, the reading box's with the opening's. The
+// part after the reading (welded, oriented, counted, simplified, sized) is also timed alone,
+// against the reading of the same run. The
 // fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
 // simplification of the whole mesh, then trials on a small one).
 #include <benchmark/benchmark.h>
@@ -127,7 +129,35 @@ void openAgainstReading(benchmark::State& state) {
     state.counters["open_over_read"] = opening / reading;
 }
 
+// The reading alone, then the model of what it read as wireMesh makes it, in turn in every
+// iteration; the time reported is the model's, the counters give both and their ratio.
+void wireAgainstReading(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double reading = 0, wiring = 0;
+    ImportOptions options;
+    options.fit = true;
+    for (auto _ : state) {
+        double start = processorSeconds();
+        Mesh mesh;
+        std::string error;
+        if (!readMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
+        turnToViewerFrame(mesh, UpAxis::z);
+        double read = processorSeconds();
+        ImportResult result = wireMesh(mesh, "sphere.stl", options);
+        if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
+        double wired = processorSeconds();
+        reading += read - start;
+        wiring += wired - read;
+        state.SetIterationTime(wired - read);
+    }
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = 1e3 * reading / n;
+    state.counters["wire_ms"] = 1e3 * wiring / n;
+    state.counters["wire_over_read"] = wiring / reading;
+}
+
 }  // namespace
 
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(wireAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -45,29 +46,23 @@ struct Sides {
 };
 
 // The sides of the triangles, each once: drawn, or left out by the rule (and the fans' diagonals).
-Sides triangleSides(const std::vector<uint32_t>& triangles, const std::vector<MeshPoint>& points,
+Sides triangleSides(const std::vector<uint32_t>& triangles, const SideList& list, const std::vector<MeshPoint>& points,
                     const std::vector<MeshEdge>& diagonals, double foldDegrees) {
-    struct Side {
-        MeshEdge ends;
-        size_t triangle;
-    };
-    std::vector<Side> sides;
-    sides.reserve(triangles.size());
-    for (size_t t = 0; t < triangles.size() / 3; ++t)
-        for (int k = 0; k < 3; ++k) sides.push_back({ordered(triangles[3 * t + k], triangles[3 * t + (k + 1) % 3]), t});
-    std::sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return before(p.ends, q.ends); });
     double cosine = cosineOf(foldDegrees);
     Sides out;
-    for (size_t i = 0; i < sides.size();) {
-        size_t j = i;
-        while (j < sides.size() && same(sides[j].ends, sides[i].ends)) ++j;
-        const MeshEdge& ends = sides[i].ends;
-        bool diagonal = std::binary_search(diagonals.begin(), diagonals.end(), ends, before);
-        bool folded = foldDegrees >= 0 && j - i == 2 &&
-                      within(normal(triangles, sides[i].triangle, points),
-                             normal(triangles, sides[i + 1].triangle, points), cosine);
-        (diagonal || folded ? out.leftOut : out.drawn).push_back(ends);
-        i = j;
+    for (uint32_t low = 0; low + 1 < list.first.size(); ++low) {
+        const uint32_t end = list.first[low + 1];
+        for (uint32_t i = list.first[low]; i < end;) {
+            uint32_t j = i + 1;
+            while (j < end && higherEnd(list.entries[j]) == higherEnd(list.entries[i])) ++j;
+            const MeshEdge ends{low, higherEnd(list.entries[i])};
+            bool diagonal = !diagonals.empty() && std::binary_search(diagonals.begin(), diagonals.end(), ends, before);
+            bool folded = foldDegrees >= 0 && j - i == 2 &&
+                          within(normal(triangles, sideOf(list.entries[i]) / 3, points),
+                                 normal(triangles, sideOf(list.entries[i + 1]) / 3, points), cosine);
+            (diagonal || folded ? out.leftOut : out.drawn).push_back(ends);
+            i = j;
+        }
     }
     return out;
 }
@@ -76,7 +71,10 @@ Sides triangleSides(const std::vector<uint32_t>& triangles, const std::vector<Me
 // while each of its edges keeps the direction of its first within straightDegrees.
 void joinStraightChains(const std::vector<MeshPoint>& points, std::vector<MeshEdge>& edges) {
     for (MeshEdge& e : edges) e = ordered(e.a, e.b);
-    std::sort(edges.begin(), edges.end(), before);
+    // the triangles' sides come sorted: only what follows them (the lines) is sorted and merged in
+    const auto sorted = std::is_sorted_until(edges.begin(), edges.end(), before);
+    std::sort(sorted, edges.end(), before);
+    std::inplace_merge(edges.begin(), sorted, edges.end(), before);
     edges.erase(std::unique(edges.begin(), edges.end(), same), edges.end());
     edges.erase(std::remove_if(edges.begin(), edges.end(), [](const MeshEdge& e) { return e.a == e.b; }), edges.end());
     // each point's edges, one list after another
@@ -186,12 +184,37 @@ std::vector<uint32_t> simplifiedCompacted(const Compacted& compact, size_t targe
 }
 
 // The drawn and left-out edges of the triangles with the mesh's lines.
-Sides sidesOf(const Welded& welded, const std::vector<uint32_t>& triangles, const std::vector<MeshEdge>& diagonals,
-              const EdgeRule& rule) {
-    Sides sides = triangleSides(triangles, welded.points, diagonals, rule.foldDegrees);
-    sides.drawn.insert(sides.drawn.end(), welded.lines.begin(), welded.lines.end());
-    joinStraightChains(welded.points, sides.drawn);
+Sides sidesOf(const std::vector<MeshPoint>& points, const std::vector<uint32_t>& triangles, const SideList& list,
+              const std::vector<MeshEdge>& lines, const std::vector<MeshEdge>& diagonals, const EdgeRule& rule) {
+    Sides sides = triangleSides(triangles, list, points, diagonals, rule.foldDegrees);
+    sides.drawn.insert(sides.drawn.end(), lines.begin(), lines.end());
+    joinStraightChains(points, sides.drawn);
     return sides;
+}
+
+// A few triangles and the mesh's lines on the points they use alone, numbered in the order of
+// the whole mesh's: their sides and chains come out as those of the whole numbering would.
+struct Local {
+    std::vector<MeshPoint> points;
+    std::vector<uint32_t> triangles;
+    std::vector<MeshEdge> lines;
+};
+
+Local localOf(const Welded& welded, const std::vector<uint32_t>& triangles) {
+    std::vector<uint32_t> used = triangles;
+    for (const MeshEdge& line : welded.lines) used.insert(used.end(), {uint32_t(line.a), uint32_t(line.b)});
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    auto local = [&](size_t point) {
+        return uint32_t(std::lower_bound(used.begin(), used.end(), uint32_t(point)) - used.begin());
+    };
+    Local out;
+    out.points.reserve(used.size());
+    for (uint32_t point : used) out.points.push_back(welded.points[point]);
+    out.triangles.reserve(triangles.size());
+    for (uint32_t corner : triangles) out.triangles.push_back(local(corner));
+    for (const MeshEdge& line : welded.lines) out.lines.push_back({local(line.a), local(line.b)});
+    return out;
 }
 
 // The left-out sides whose ends are both drawn, as many as the member limit leaves room for.
@@ -206,46 +229,68 @@ void addLeftOutSides(const Sides& sides, size_t pointCount, size_t members, std:
 
 }  // namespace
 
-std::vector<uint32_t> meshTriangles(const Mesh& mesh) {
-    std::vector<uint32_t> triangles;
-    size_t count = 0;
-    for (uint32_t n : mesh.faceSizes) count += n - 2;
-    triangles.reserve(3 * count);
-    size_t at = 0;
-    for (uint32_t n : mesh.faceSizes) {
-        for (uint32_t c = 1; c + 1 < n; ++c)
-            triangles.insert(triangles.end(), {mesh.faceCorners[at], mesh.faceCorners[at + c], mesh.faceCorners[at + c + 1]});
-        at += n;
-    }
-    return triangles;
+namespace {
+
+uint64_t mixed(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
 }
 
+struct FloatPlace {
+    uint32_t x, y, z;  // the bits of the float coordinates
+};
+
+FloatPlace floatPlace(const MeshPoint& p) {
+    return {std::bit_cast<uint32_t>(static_cast<float>(p.x)), std::bit_cast<uint32_t>(static_cast<float>(p.y)),
+            std::bit_cast<uint32_t>(static_cast<float>(p.z))};
+}
+
+}  // namespace
+
+// Points on one float place (bit for bit) become one, numbered in the order first met; each
+// keeps the last of its points, and the positions are those floats.
 Welded weldMesh(const Mesh& mesh) {
     Welded welded;
-    std::vector<float> all;
-    all.reserve(mesh.points.size() * 3);
-    for (const MeshPoint& p : mesh.points) {
-        all.push_back(static_cast<float>(p.x));
-        all.push_back(static_cast<float>(p.y));
-        all.push_back(static_cast<float>(p.z));
+    constexpr uint32_t empty = UINT32_MAX;
+    size_t slots = 64;
+    while (slots < mesh.points.size() + mesh.points.size() / 4) slots *= 2;
+    std::vector<uint32_t> table(slots, empty);  // a welded point, open addressing
+    std::vector<FloatPlace> places;
+    std::vector<uint32_t> remap(mesh.points.size());
+    for (size_t i = 0; i < mesh.points.size(); ++i) {
+        const FloatPlace p = floatPlace(mesh.points[i]);
+        size_t at = mixed((uint64_t(p.x) | uint64_t(p.y) << 32) ^ uint64_t(p.z) * 0x9E3779B97F4A7C15ull) & (slots - 1);
+        while (table[at] != empty) {
+            const FloatPlace& q = places[table[at]];
+            if (q.x == p.x && q.y == p.y && q.z == p.z) break;
+            at = (at + 1) & (slots - 1);
+        }
+        if (table[at] == empty) {
+            table[at] = uint32_t(places.size());
+            places.push_back(p);
+            welded.points.push_back(mesh.points[i]);
+        }
+        remap[i] = table[at];
+        welded.points[remap[i]] = mesh.points[i];
     }
-    std::vector<unsigned> remap(mesh.points.size());
-    size_t unique = meshopt_generateVertexRemap(remap.data(), nullptr, mesh.points.size(), all.data(),
-                                                mesh.points.size(), 3 * sizeof(float));
-    welded.positions.resize(unique * 3);
-    meshopt_remapVertexBuffer(welded.positions.data(), all.data(), mesh.points.size(), 3 * sizeof(float), remap.data());
-    welded.points.resize(unique);
-    for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
-    const std::vector<uint32_t> corners = meshTriangles(mesh);
-    welded.triangles.reserve(corners.size());
-    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-        // degenerate triangles give the simplifier nothing
-        uint32_t a = remap[corners[t]], b = remap[corners[t + 1]], c = remap[corners[t + 2]];
-        if (a != b && b != c && c != a) welded.triangles.insert(welded.triangles.end(), {a, b, c});
-    }
+    welded.positions.reserve(3 * places.size());
+    for (const FloatPlace& p : places)
+        welded.positions.insert(welded.positions.end(),
+                                {std::bit_cast<float>(p.x), std::bit_cast<float>(p.y), std::bit_cast<float>(p.z)});
+    size_t count = 0;
+    for (uint32_t n : mesh.faceSizes) count += n - 2;
+    welded.triangles.reserve(3 * count);
     size_t at = 0;
     for (uint32_t n : mesh.faceSizes) {
-        for (uint32_t c = 2; c + 1 < n; ++c) welded.diagonals.push_back(ordered(remap[mesh.faceCorners[at]], remap[mesh.faceCorners[at + c]]));
+        const uint32_t* face = mesh.faceCorners.data() + at;
+        for (uint32_t c = 1; c + 1 < n; ++c) {
+            // degenerate triangles give the simplifier nothing
+            uint32_t a = remap[face[0]], b = remap[face[c]], d = remap[face[c + 1]];
+            if (a != b && b != d && d != a) welded.triangles.insert(welded.triangles.end(), {a, b, d});
+        }
+        for (uint32_t c = 2; c + 1 < n; ++c) welded.diagonals.push_back(ordered(remap[face[0]], remap[face[c]]));
         at += n;
     }
     std::sort(welded.diagonals.begin(), welded.diagonals.end(), before);
@@ -255,29 +300,38 @@ Welded weldMesh(const Mesh& mesh) {
 
 namespace {
 
-WireModel modelOf(const Welded& welded, const std::vector<uint32_t>& triangles, const std::vector<MeshEdge>& diagonals,
-                  const EdgeRule& rule) {
-    Sides sides = sidesOf(welded, triangles, diagonals, rule);
-    WireModel model = buildWireModel(welded.points, sides.drawn, 1);
+WireModel modelOf(const std::vector<MeshPoint>& points, const std::vector<uint32_t>& triangles, const SideList& list,
+                  const std::vector<MeshEdge>& lines, const std::vector<MeshEdge>& diagonals, const EdgeRule& rule) {
+    Sides sides = sidesOf(points, triangles, list, lines, diagonals, rule);
+    WireModel model = buildWireModel(points, sides.drawn, 1);
     if (!rule.triangulate || !fitsViewerLimits(model)) return model;
-    addLeftOutSides(sides, welded.points.size(), model.members.size(), sides.drawn);
-    return buildWireModel(welded.points, sides.drawn, 1);
+    addLeftOutSides(sides, points.size(), model.members.size(), sides.drawn);
+    return buildWireModel(points, sides.drawn, 1);
+}
+
+WireModel localModel(const Welded& welded, const std::vector<uint32_t>& triangles, const EdgeRule& rule) {
+    const Local local = localOf(welded, triangles);
+    const SideList list = sortedSides(local.triangles, local.points.size());
+    return modelOf(local.points, local.triangles, list, local.lines, {}, rule);
 }
 
 }  // namespace
 
-std::vector<MeshEdge> drawnEdges(const Welded& welded, const EdgeRule& rule) {
-    return sidesOf(welded, welded.triangles, welded.diagonals, rule).drawn;
+std::vector<MeshEdge> drawnEdges(const Welded& welded, const SideList& sides, const EdgeRule& rule) {
+    return sidesOf(welded.points, welded.triangles, sides, welded.lines, welded.diagonals, rule).drawn;
 }
 
-WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule) {
-    return modelOf(welded, welded.triangles, welded.diagonals, rule);
+WireModel modelOfMesh(const Welded& welded, const SideList& sides, const EdgeRule& rule) {
+    return modelOf(welded.points, welded.triangles, sides, welded.lines, welded.diagonals, rule);
 }
 
 namespace {
 
 bool fitsDrawn(const Welded& welded, const std::vector<uint32_t>& triangles, const EdgeRule& rule) {
-    return fitsViewerLimits(countWireModel(welded.points, sidesOf(welded, triangles, {}, rule).drawn));
+    const Local local = localOf(welded, triangles);
+    const SideList list = sortedSides(local.triangles, local.points.size());
+    return fitsViewerLimits(
+        countWireModel(local.points, sidesOf(local.points, local.triangles, list, local.lines, {}, rule).drawn));
 }
 
 // The most triangles whose drawn edges fit the viewer's limits with one simplifier; false when none do.
@@ -333,12 +387,12 @@ WireModel fitMesh(const Welded& welded, const EdgeRule& rule, FitReport& report)
     if (!careful && !largestFit(welded, rule, true, best, error)) {
         report.clustered = false;
         // the lines alone are over the limits: merge on a grid
-        MeshEdges edges{welded.points, drawnEdges(welded, rule)};
+        MeshEdges edges{welded.points, drawnEdges(welded, sortedSides(welded.triangles, welded.points.size()), rule)};
         WireModel model = buildWireModel(edges, 1);
         report.grid = fitWireModel(edges, model);
         return model;
     }
     report.trianglesKept = best.size() / 3;
     report.error = static_cast<double>(error);
-    return modelOf(welded, best, {}, rule);
+    return localModel(welded, best, rule);
 }

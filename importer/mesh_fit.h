@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "importer/mesh_import.h"
+#include "importer/mesh_sides.h"
 
 // Which sides are drawn: a side that exactly two triangles share is left out when their
 // planes meet at no more than foldDegrees (below 0: every side is drawn).
@@ -23,14 +24,13 @@ struct Welded {
     std::vector<MeshEdge> lines;
 };
 
-// The faces of the mesh split into triangles (a polygon as a fan from its first corner).
-std::vector<uint32_t> meshTriangles(const Mesh& mesh);
 Welded weldMesh(const Mesh& mesh);
 // The drawn edges of the mesh as read: its triangles' sides by the rule and its lines, then
 // straight chains through points that join nothing else made one edge each.
-std::vector<MeshEdge> drawnEdges(const Welded& welded, const EdgeRule& rule);
+// sides: sortedSides of its triangles.
+std::vector<MeshEdge> drawnEdges(const Welded& welded, const SideList& sides, const EdgeRule& rule);
 // The model of those edges; with rule.triangulate the left-out sides between its nodes are
 // added while the limits allow.
-WireModel modelOfMesh(const Welded& welded, const EdgeRule& rule);
+WireModel modelOfMesh(const Welded& welded, const SideList& sides, const EdgeRule& rule);
 // The fitted model; report says what was kept.
 WireModel fitMesh(const Welded& welded, const EdgeRule& rule, FitReport& report);

@@ -28,9 +28,10 @@ EdgeRule edgeRule(const ImportOptions& options) {
 ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
     ImportResult result;
     Welded welded = weldMesh(mesh);
-    orientTriangles(welded.triangles);
+    SideList sides = sortedSides(welded.triangles, welded.points.size());
+    orientTriangles(welded.triangles, sides);
     EdgeRule rule = edgeRule(options);
-    const std::vector<MeshEdge> edges = drawnEdges(welded, rule);
+    const std::vector<MeshEdge> edges = drawnEdges(welded, sides, rule);
     const WireCounts counts = countWireModel(welded.points, edges);
     if (counts.members == 0) {
         result.error = options.featureDegrees > 0 ? name + " has no borders and no creases sharper than " +
@@ -40,7 +41,7 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         return result;
     }
     if (fitsViewerLimits(counts)) {
-        result.model = rule.triangulate ? modelOfMesh(welded, rule) : buildWireModel(welded.points, edges, 1);
+        result.model = rule.triangulate ? modelOfMesh(welded, sides, rule) : buildWireModel(welded.points, edges, 1);
     } else {
         if (!options.fit) {
             result.error = overLimitsText(name, counts, "use --fit to simplify it until it fits");
@@ -52,7 +53,11 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
         // and parts far below the model's size only take members from its shape
         result.fit.pointsWelded = weldNearPoints(welded);
-        if (result.fit.pointsWelded > 0) orientTriangles(welded.triangles);
+        if (result.fit.pointsWelded > 0) {
+            sides = sortedSides(welded.triangles, welded.points.size());
+            orientTriangles(welded.triangles, sides);
+        }
+        sides = {};
         result.fit.partsDropped = dropTinyParts(welded);
         result.model = fitMesh(welded, rule, result.fit);
         result.fit.nodesAfter = result.model.nodes.size();

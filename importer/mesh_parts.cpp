@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 #include <vector>
+
+#include "importer/radix_sort.h"
 
 namespace {
 
@@ -37,47 +38,36 @@ void join(Sets& sets, size_t a, size_t b) {
     if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
 }
 
+// A point's cell on the welding grid.
+struct PointCell {
+    uint64_t key;
+    uint32_t point;
+};
+
+uint64_t sortKey(const PointCell& cell) { return cell.key; }
+
 }  // namespace
 
-size_t orientTriangles(std::vector<uint32_t>& triangles) {
-    struct Side {
-        uint32_t low, high;
-        uint32_t triangle;
-        bool forward;  // the triangle runs from low to high
-    };
+size_t orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides) {
     const size_t count = triangles.size() / 3;
-    std::vector<Side> sides;
-    sides.reserve(triangles.size());
-    for (size_t t = 0; t < count; ++t)
-        for (int k = 0; k < 3; ++k) {
-            uint32_t a = triangles[3 * t + k], b = triangles[3 * t + (k + 1) % 3];
-            sides.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(t), a < b});
+    // each triangle's neighbours through sides of exactly two triangles, in the order of those
+    // sides, as neighbour << 1 | whether the two run the side alike
+    std::vector<uint32_t> next(3 * count);
+    std::vector<uint8_t> neighbours(count, 0);
+    for (uint32_t low = 0; low + 1 < sides.first.size(); ++low) {
+        const uint32_t end = sides.first[low + 1];
+        for (uint32_t i = sides.first[low]; i < end;) {
+            uint32_t j = i + 1;
+            while (j < end && higherEnd(sides.entries[j]) == higherEnd(sides.entries[i])) ++j;
+            const uint32_t s = sideOf(sides.entries[i]), r = sideOf(sides.entries[j - 1]), shared = j - i;
+            i = j;
+            if (shared != 2 || s / 3 == r / 3) continue;
+            const uint32_t t = s / 3, u = r / 3;
+            const uint32_t alike = (triangles[s] == low) == (triangles[r] == low);  // both start at low, or neither
+            next[3 * t + neighbours[t]++] = u << 1 | alike;
+            next[3 * u + neighbours[u]++] = t << 1 | alike;
         }
-    std::sort(sides.begin(), sides.end(),
-              [](const Side& p, const Side& q) { return p.low != q.low ? p.low < q.low : p.high < q.high; });
-    // neighbours through sides of exactly two triangles, and whether they run the side alike:
-    // each triangle's list one after another
-    struct Neighbour {
-        uint32_t triangle;
-        bool alike;
-    };
-    std::vector<uint32_t> first(count + 1, 0);
-    std::vector<std::pair<Neighbour, uint32_t>> pairs;  // a neighbour and whose it is
-    for (size_t i = 0; i < sides.size();) {
-        size_t j = i;
-        while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high) ++j;
-        if (j - i == 2 && sides[i].triangle != sides[i + 1].triangle) {
-            bool alike = sides[i].forward == sides[i + 1].forward;
-            pairs.push_back({{sides[i + 1].triangle, alike}, sides[i].triangle});
-            pairs.push_back({{sides[i].triangle, alike}, sides[i + 1].triangle});
-        }
-        i = j;
     }
-    for (const auto& [neighbour, owner] : pairs) ++first[owner + 1];
-    for (size_t t = 0; t < count; ++t) first[t + 1] += first[t];
-    std::vector<Neighbour> next(pairs.size());
-    std::vector<uint32_t> filled(first.begin(), first.end() - 1);
-    for (const auto& [neighbour, owner] : pairs) next[filled[owner]++] = neighbour;
     std::vector<int8_t> turn(count, -1);  // -1: not reached yet
     std::vector<uint32_t> part, queue;
     size_t turned = 0;
@@ -90,11 +80,11 @@ size_t orientTriangles(std::vector<uint32_t>& triangles) {
             uint32_t t = queue.back();
             queue.pop_back();
             part.push_back(t);
-            for (uint32_t k = first[t]; k < first[t + 1]; ++k) {
-                const Neighbour& n = next[k];
-                if (turn[n.triangle] >= 0) continue;
-                turn[n.triangle] = static_cast<int8_t>(turn[t] ^ (n.alike ? 1 : 0));
-                queue.push_back(n.triangle);
+            for (uint32_t k = 0; k < neighbours[t]; ++k) {
+                const uint32_t n = next[3 * t + k] >> 1;
+                if (turn[n] >= 0) continue;
+                turn[n] = static_cast<int8_t>(turn[t] ^ (next[3 * t + k] & 1));
+                queue.push_back(n);
             }
         }
         size_t over = 0;
@@ -124,12 +114,13 @@ size_t weldNearPoints(Welded& welded) {
     Sets sets;
     sets.parent.resize(welded.points.size());
     std::iota(sets.parent.begin(), sets.parent.end(), size_t{0});
-    std::vector<std::pair<uint64_t, uint32_t>> cells(welded.points.size());
+    // the root of a set is its least point, whatever order the cells' points are joined in
+    std::vector<PointCell> cells(welded.points.size());
     for (double shift : {0.0, 0.5}) {
         for (size_t i = 0; i < welded.points.size(); ++i) cells[i] = {keyOf(welded.points[i], shift), uint32_t(i)};
-        std::sort(cells.begin(), cells.end());
+        radixSort(cells, 63);
         for (size_t i = 1; i < cells.size(); ++i)
-            if (cells[i].first == cells[i - 1].first) join(sets, cells[i - 1].second, cells[i].second);
+            if (cells[i].key == cells[i - 1].key) join(sets, cells[i - 1].point, cells[i].point);
     }
     // the points renumbered by their sets' roots, in the order of the roots
     std::vector<uint32_t> number(welded.points.size());
@@ -172,19 +163,27 @@ size_t dropTinyParts(Welded& welded) {
     for (size_t t = 0; t + 2 < triangles.size(); t += 3)
         join(sets, triangles[t], triangles[t + 1]), join(sets, triangles[t], triangles[t + 2]);
     Box whole;
-    std::unordered_map<size_t, Box> parts;
+    constexpr uint32_t noPart = UINT32_MAX;
+    std::vector<uint32_t> partOfRoot(welded.points.size(), noPart);
+    std::vector<Box> parts;
+    auto partOf = [&](uint32_t corner) {
+        uint32_t& part = partOfRoot[rootOf(sets, corner)];
+        if (part == noPart) part = uint32_t(parts.size()), parts.emplace_back();
+        return part;
+    };
     for (uint32_t corner : triangles) {
         grow(whole, welded.points[corner]);
-        grow(parts[rootOf(sets, corner)], welded.points[corner]);
+        grow(parts[partOf(corner)], welded.points[corner]);
     }
     for (const MeshEdge& line : welded.lines) grow(whole, welded.points[line.a]), grow(whole, welded.points[line.b]);
     double least = diagonal(whole) * tinyShare;
     std::vector<uint32_t> kept;
     Box keptBox;
     size_t dropped = 0;
-    for (auto& [root, box] : parts) dropped += diagonal(box) < least;
+    std::vector<bool> tiny(parts.size());
+    for (size_t part = 0; part < parts.size(); ++part) dropped += tiny[part] = diagonal(parts[part]) < least;
     for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        if (diagonal(parts[rootOf(sets, triangles[t])]) < least) continue;
+        if (tiny[partOf(triangles[t])]) continue;
         kept.insert(kept.end(), triangles.begin() + t, triangles.begin() + t + 3);
         for (int k = 0; k < 3; ++k) grow(keptBox, welded.points[triangles[t + k]]);
     }

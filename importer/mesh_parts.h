@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "importer/mesh_fit.h"
+#include "importer/mesh_sides.h"
 
 // Turns triangles over so that neighbours (two triangles on a side) run their shared side in
 // opposite directions, as exporters that mix windings do not; in each connected part the way
-// most of its triangles run wins. Returns how many were turned over.
-size_t orientTriangles(std::vector<uint32_t>& triangles);
+// most of its triangles run wins. Returns how many were turned over; sides stay theirs.
+size_t orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides);
 // Points that fall in one cell of a grid of nearShare of the mesh's size, or of the same grid
 // shifted by half a cell, become one; the triangles that collapse go. Returns how many points
 // were merged into others.

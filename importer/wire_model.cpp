@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "importer/radix_sort.h"
+
 namespace {
 
 // A point placed in the model's range and snapped to the grid.
@@ -140,19 +142,6 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
     }
     placed.places = std::move(table.places);
     return placed;
-}
-
-// Sorts keys below 2^bits by 11 bits at a time.
-void radixSort(std::vector<uint64_t>& keys, unsigned bits) {
-    constexpr unsigned digitBits = 11;
-    std::vector<uint64_t> other(keys.size());
-    for (unsigned shift = 0; shift < bits; shift += digitBits) {
-        size_t starts[(1u << digitBits) + 1] = {};
-        for (uint64_t key : keys) ++starts[((key >> shift) & ((1u << digitBits) - 1)) + 1];
-        for (unsigned d = 1; d <= (1u << digitBits); ++d) starts[d] += starts[d - 1];
-        for (uint64_t key : keys) other[starts[(key >> shift) & ((1u << digitBits) - 1)]++] = key;
-        keys.swap(other);
-    }
 }
 
 // A text line the loader discards: printable, not blank, well under its 119 characters.

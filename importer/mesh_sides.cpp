@@ -1,0 +1,38 @@
+#include "importer/mesh_sides.h"
+
+#include <algorithm>
+
+// A counting sort by the lower end, then each point's few sides sorted in place: linear but
+// for a point that many triangles meet, which std::sort takes.
+SideList sortedSides(const std::vector<uint32_t>& triangles, size_t pointCount) {
+    SideList list;
+    list.first.assign(pointCount + 1, 0);
+    const size_t sides = triangles.size() - triangles.size() % 3;
+    auto endsOf = [&](size_t side) {
+        const size_t start = side - side % 3;
+        return std::pair{triangles[side], triangles[start + (side % 3 + 1) % 3]};
+    };
+    for (size_t side = 0; side < sides; ++side) {
+        auto [a, b] = endsOf(side);
+        ++list.first[std::min(a, b) + 1];
+    }
+    for (size_t p = 0; p < pointCount; ++p) list.first[p + 1] += list.first[p];
+    list.entries.resize(sides);
+    std::vector<uint32_t> filled(list.first.begin(), list.first.end() - 1);
+    for (size_t side = 0; side < sides; ++side) {
+        auto [a, b] = endsOf(side);
+        list.entries[filled[std::min(a, b)]++] = uint64_t(std::max(a, b)) << 32 | uint32_t(side);
+    }
+    constexpr uint32_t fewSides = 24;
+    for (size_t p = 0; p < pointCount; ++p) {
+        uint64_t* begin = list.entries.data() + list.first[p];
+        uint64_t* end = list.entries.data() + list.first[p + 1];
+        if (end - begin > fewSides) {
+            std::sort(begin, end);
+            continue;
+        }
+        for (uint64_t* at = begin + 1; at < end; ++at)
+            for (uint64_t* back = at; back > begin && back[-1] > back[0]; --back) std::swap(back[-1], back[0]);
+    }
+    return list;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A least-significant-digit radix sort of records by a key below 2^bits, 11 bits a pass;
+// records of equal keys keep their order. A record's key is sortKey(record).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+inline uint64_t sortKey(uint64_t key) { return key; }
+
+template <class Record>
+void radixSort(std::vector<Record>& records, unsigned bits) {
+    constexpr unsigned digitBits = 11;
+    constexpr uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
+    std::vector<Record> other(records.size());
+    for (unsigned shift = 0; shift < bits; shift += digitBits) {
+        size_t starts[(size_t{1} << digitBits) + 1] = {};
+        for (const Record& r : records) ++starts[((sortKey(r) >> shift) & digitMask) + 1];
+        for (size_t d = 1; d <= (size_t{1} << digitBits); ++d) starts[d] += starts[d - 1];
+        for (const Record& r : records) other[starts[(sortKey(r) >> shift) & digitMask]++] = r;
+        records.swap(other);
+    }
+}
+
+// The bits that hold every value up to largest.
+inline unsigned bitsFor(uint64_t largest) {
+    unsigned bits = 0;
+    while (bits < 64 && (largest >> bits) != 0) ++bits;
+    return bits;
+}
