@@ -247,33 +247,63 @@ FloatPlace floatPlace(const MeshPoint& p) {
             std::bit_cast<uint32_t>(static_cast<float>(p.z))};
 }
 
+// The places met so far, numbered in the order first met: open addressing over a power of two
+// of slots, grown at half full.
+struct PlaceTable {
+    struct Slot {
+        FloatPlace place;
+        uint32_t number;
+    };
+    static constexpr uint32_t empty = UINT32_MAX;
+    std::vector<Slot> slots = std::vector<Slot>(64, Slot{{}, empty});
+    size_t count = 0;
+};
+
+size_t slotOf(const FloatPlace& p, size_t mask) {
+    return mixed((uint64_t(p.x) | uint64_t(p.y) << 32) ^ uint64_t(p.z) * 0x9E3779B97F4A7C15ull) & mask;
+}
+
+uint32_t placeNumber(PlaceTable& table, const FloatPlace& p) {
+    if (2 * (table.count + 1) > table.slots.size()) {
+        std::vector<PlaceTable::Slot> old(2 * table.slots.size(), PlaceTable::Slot{{}, PlaceTable::empty});
+        old.swap(table.slots);
+        const size_t mask = table.slots.size() - 1;
+        for (const PlaceTable::Slot& slot : old) {
+            if (slot.number == PlaceTable::empty) continue;
+            size_t at = slotOf(slot.place, mask);
+            while (table.slots[at].number != PlaceTable::empty) at = (at + 1) & mask;
+            table.slots[at] = slot;
+        }
+    }
+    const size_t mask = table.slots.size() - 1;
+    for (size_t at = slotOf(p, mask);; at = (at + 1) & mask) {
+        PlaceTable::Slot& slot = table.slots[at];
+        if (slot.number == PlaceTable::empty) {
+            slot = {p, uint32_t(table.count++)};
+            return slot.number;
+        }
+        if (slot.place.x == p.x && slot.place.y == p.y && slot.place.z == p.z) return slot.number;
+    }
+}
+
 }  // namespace
 
 // Points on one float place (bit for bit) become one, numbered in the order first met; each
 // keeps the last of its points, and the positions are those floats.
 Welded weldMesh(const Mesh& mesh) {
     Welded welded;
-    constexpr uint32_t empty = UINT32_MAX;
-    size_t slots = 64;
-    while (slots < mesh.points.size() + mesh.points.size() / 4) slots *= 2;
-    std::vector<uint32_t> table(slots, empty);  // a welded point, open addressing
+    PlaceTable table;
     std::vector<FloatPlace> places;
     std::vector<uint32_t> remap(mesh.points.size());
+    constexpr size_t ahead = 16;  // points whose slots are fetched while this one is looked up
     for (size_t i = 0; i < mesh.points.size(); ++i) {
+        if (i + ahead < mesh.points.size())
+            __builtin_prefetch(&table.slots[slotOf(floatPlace(mesh.points[i + ahead]), table.slots.size() - 1)]);
         const FloatPlace p = floatPlace(mesh.points[i]);
-        size_t at = mixed((uint64_t(p.x) | uint64_t(p.y) << 32) ^ uint64_t(p.z) * 0x9E3779B97F4A7C15ull) & (slots - 1);
-        while (table[at] != empty) {
-            const FloatPlace& q = places[table[at]];
-            if (q.x == p.x && q.y == p.y && q.z == p.z) break;
-            at = (at + 1) & (slots - 1);
-        }
-        if (table[at] == empty) {
-            table[at] = uint32_t(places.size());
-            places.push_back(p);
-            welded.points.push_back(mesh.points[i]);
-        }
-        remap[i] = table[at];
-        welded.points[remap[i]] = mesh.points[i];
+        const uint32_t point = placeNumber(table, p);
+        if (point == welded.points.size()) welded.points.push_back(mesh.points[i]), places.push_back(p);
+        remap[i] = point;
+        welded.points[point] = mesh.points[i];
     }
     welded.positions.reserve(3 * places.size());
     for (const FloatPlace& p : places)

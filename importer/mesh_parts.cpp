@@ -171,24 +171,29 @@ size_t dropTinyParts(Welded& welded) {
         if (part == noPart) part = uint32_t(parts.size()), parts.emplace_back();
         return part;
     };
-    for (uint32_t corner : triangles) {
-        grow(whole, welded.points[corner]);
-        grow(parts[partOf(corner)], welded.points[corner]);
+    // the boxes of the points the triangles use, each point once
+    std::vector<bool> used(welded.points.size(), false);
+    for (uint32_t corner : triangles) used[corner] = true;
+    for (uint32_t point = 0; point < welded.points.size(); ++point) {
+        if (!used[point]) continue;
+        grow(whole, welded.points[point]);
+        grow(parts[partOf(point)], welded.points[point]);
     }
     for (const MeshEdge& line : welded.lines) grow(whole, welded.points[line.a]), grow(whole, welded.points[line.b]);
     double least = diagonal(whole) * tinyShare;
-    std::vector<uint32_t> kept;
-    Box keptBox;
     size_t dropped = 0;
     std::vector<bool> tiny(parts.size());
     for (size_t part = 0; part < parts.size(); ++part) dropped += tiny[part] = diagonal(parts[part]) < least;
+    if (dropped == 0) return 0;
+    std::vector<uint32_t> kept;
+    Box keptBox;
     for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
         if (tiny[partOf(triangles[t])]) continue;
         kept.insert(kept.end(), triangles.begin() + t, triangles.begin() + t + 3);
         for (int k = 0; k < 3; ++k) grow(keptBox, welded.points[triangles[t + k]]);
     }
     // a mesh of many small parts spread wide is those parts: nothing is left out of it
-    if (dropped == 0 || diagonal(keptBox) * 2 < diagonal(whole)) return 0;
+    if (diagonal(keptBox) * 2 < diagonal(whole)) return 0;
     welded.triangles = std::move(kept);
     return dropped;
 }

@@ -97,17 +97,17 @@ bool addPair(PairSet& set, uint64_t pair) {
 // Nearest multiple of the grid; coordinates are never negative here.
 int32_t snap(int32_t value, int grid) { return (value + grid / 2) / grid * grid; }
 
-// The place id of every end of the edges: the mesh scaled into the model range by the box of
-// those ends, each point snapped to the grid, coinciding places one id (in the order met).
-struct PlacedEnds {
-    std::vector<uint32_t> ends;  // a, b of every edge
-    std::vector<Place> places;   // by id
+// The mesh scaled into the model range by the box of the edges' ends, each point snapped to the grid.
+struct Placing {
+    MeshPoint low{0, 0, 0};
+    double scale = 1.0;
+    int grid = 1;
 };
 
-PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
-                     double wanted) {
-    PlacedEnds placed;
-    if (edges.empty()) return placed;
+Placing placingOf(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid, double wanted) {
+    Placing placing;
+    placing.grid = grid;
+    if (edges.empty()) return placing;
     MeshPoint low = points[edges[0].a], high = low;
     for (const MeshEdge& edge : edges) {
         for (size_t index : {edge.a, edge.b}) {
@@ -118,21 +118,37 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
     }
     double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
                                 (high.z - low.z) * (high.z - low.z));
-    double scale = diagonal > 0 ? wanted / diagonal : 1.0;
-    auto place = [&](const MeshPoint& p) {
-        return Place{snap(static_cast<int32_t>(std::lround((p.x - low.x) * scale)), grid),
-                     snap(static_cast<int32_t>(std::lround((p.y - low.y) * scale)), grid),
-                     snap(static_cast<int32_t>(std::lround((p.z - low.z) * scale)), grid)};
-    };
+    placing.low = low;
+    placing.scale = diagonal > 0 ? wanted / diagonal : 1.0;
+    return placing;
+}
+
+Place placeOf(const Placing& placing, const MeshPoint& p) {
+    return Place{snap(static_cast<int32_t>(std::lround((p.x - placing.low.x) * placing.scale)), placing.grid),
+                 snap(static_cast<int32_t>(std::lround((p.y - placing.low.y) * placing.scale)), placing.grid),
+                 snap(static_cast<int32_t>(std::lround((p.z - placing.low.z) * placing.scale)), placing.grid)};
+}
+
+// The place id of every end of the edges, coinciding places one id (in the order met).
+struct PlacedEnds {
+    std::vector<uint32_t> ends;  // a, b of every edge
+    std::vector<Place> places;   // by id
+};
+
+PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid,
+                     double wanted) {
+    PlacedEnds placed;
+    if (edges.empty()) return placed;
+    const Placing placing = placingOf(points, edges, grid, wanted);
     PlaceTable table;
     // A point's place id is kept once found, where the edges use most of the points.
     constexpr uint32_t unplaced = UINT32_MAX;
     const bool remember = points.size() <= 4 * edges.size();
     std::vector<uint32_t> idOfPoint(remember ? points.size() : 0, unplaced);
     auto idOf = [&](size_t point) {
-        if (!remember) return placeId(table, place(points[point]));
+        if (!remember) return placeId(table, placeOf(placing, points[point]));
         uint32_t& id = idOfPoint[point];
-        if (id == unplaced) id = placeId(table, place(points[point]));
+        if (id == unplaced) id = placeId(table, placeOf(placing, points[point]));
         return id;
     };
     placed.ends.resize(2 * edges.size());
@@ -142,6 +158,46 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
     }
     placed.places = std::move(table.places);
     return placed;
+}
+
+// A point that an edge uses, by its place packed in a key.
+struct PlacedPoint {
+    uint64_t key;
+    uint32_t point;
+};
+
+uint64_t sortKey(const PlacedPoint& placed) { return placed.key; }
+
+// The place id of every end of the edges, numbered in the order of the places' keys: what
+// counting needs, without a table of places. False where a place is beyond 21 bits an axis
+// (coordinates too far apart to scale), which the table numbers instead.
+bool placeEndsBySorting(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges,
+                        std::vector<uint32_t>& ends, size_t& placeCount) {
+    constexpr int32_t axisRange = 1 << 21;
+    const Placing placing = placingOf(points, edges, 1, wireDiagonal);
+    std::vector<bool> met(points.size(), false);
+    std::vector<PlacedPoint> placed;
+    uint64_t largest = 0;
+    for (const MeshEdge& edge : edges)
+        for (size_t point : {edge.a, edge.b}) {
+            if (met[point]) continue;
+            met[point] = true;
+            const Place p = placeOf(placing, points[point]);
+            if (std::min({p.x, p.y, p.z}) < 0 || std::max({p.x, p.y, p.z}) >= axisRange) return false;
+            const uint64_t key = uint64_t(p.x) << 42 | uint64_t(p.y) << 21 | uint64_t(p.z);
+            largest = std::max(largest, key);
+            placed.push_back({key, uint32_t(point)});
+        }
+    radixSort(placed, bitsFor(largest));
+    std::vector<uint32_t> idOfPoint(points.size(), 0);
+    placeCount = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        placeCount += i == 0 || placed[i].key != placed[i - 1].key;
+        idOfPoint[placed[i].point] = uint32_t(placeCount - 1);
+    }
+    ends.resize(2 * edges.size());
+    for (size_t e = 0; e < edges.size(); ++e) ends[2 * e] = idOfPoint[edges[e].a], ends[2 * e + 1] = idOfPoint[edges[e].b];
+    return true;
 }
 
 // A text line the loader discards: printable, not blank, well under its 119 characters.
@@ -186,14 +242,21 @@ WireModel buildWireModel(const MeshEdges& mesh, int grid) { return buildWireMode
 // The same places, then the kept pairs counted by sorting them packed in as few bits as hold them.
 WireCounts countWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges) {
     WireCounts counts;
-    const PlacedEnds placed = placeEnds(points, edges, 1, wireDiagonal);
-    unsigned idBits = 1;
-    while ((uint64_t{1} << idBits) < placed.places.size()) ++idBits;
+    if (edges.empty()) return counts;
+    // the counts do not depend on how the places are numbered
+    std::vector<uint32_t> ends;
+    size_t placeCount = 0;
+    if (!placeEndsBySorting(points, edges, ends, placeCount)) {
+        PlacedEnds placed = placeEnds(points, edges, 1, wireDiagonal);
+        ends = std::move(placed.ends);
+        placeCount = placed.places.size();
+    }
+    const unsigned idBits = std::max(1u, bitsFor(placeCount));
     std::vector<uint64_t> pairs;
     pairs.reserve(edges.size());
-    std::vector<bool> used(placed.places.size(), false);
+    std::vector<bool> used(placeCount, false);
     for (size_t e = 0; e < edges.size(); ++e) {
-        const uint32_t a = placed.ends[2 * e], b = placed.ends[2 * e + 1];
+        const uint32_t a = ends[2 * e], b = ends[2 * e + 1];
         if (a == b) continue;
         counts.nodes += !used[a] + !used[b];
         used[a] = used[b] = true;
