@@ -78,11 +78,11 @@ void joinStraightChains(const std::vector<MeshPoint>& points, std::vector<MeshEd
     edges.erase(std::unique(edges.begin(), edges.end(), same), edges.end());
     edges.erase(std::remove_if(edges.begin(), edges.end(), [](const MeshEdge& e) { return e.a == e.b; }), edges.end());
     // each point's edges, one list after another
-    std::vector<size_t> first(points.size() + 1, 0);
+    std::vector<uint32_t> first(points.size() + 1, 0);
     for (const MeshEdge& e : edges) ++first[e.a + 1], ++first[e.b + 1];
     for (size_t p = 0; p < points.size(); ++p) first[p + 1] += first[p];
-    std::vector<size_t> incident(2 * edges.size()), filled(first.begin(), first.end() - 1);
-    for (size_t e = 0; e < edges.size(); ++e) incident[filled[edges[e].a]++] = e, incident[filled[edges[e].b]++] = e;
+    std::vector<uint32_t> incident(2 * edges.size()), filled(first.begin(), first.end() - 1);
+    for (uint32_t e = 0; e < edges.size(); ++e) incident[filled[edges[e].a]++] = e, incident[filled[edges[e].b]++] = e;
     auto degree = [&](size_t p) { return first[p + 1] - first[p]; };
     auto other = [&](size_t e, size_t p) { return edges[e].a == p ? edges[e].b : edges[e].a; };
     double cosine = cosineOf(straightDegrees);
@@ -129,6 +129,14 @@ std::vector<uint32_t> simplified(const Welded& welded, const std::vector<uint32_
                       : meshopt_simplify(out.data(), triangles.data(), triangles.size(), welded.positions.data(),
                                          welded.points.size(), 3 * sizeof(float), target * 3, anyError, 0, &error);
     out.resize(n);
+    return out;
+}
+
+// The careful simplifier on a copy of the whole mesh's triangles, which it overwrites.
+std::vector<uint32_t> simplifiedInPlace(const Welded& welded, size_t target, float& error) {
+    std::vector<uint32_t> out = welded.triangles;
+    out.resize(meshopt_simplify(out.data(), out.data(), out.size(), welded.positions.data(), welded.points.size(),
+                                3 * sizeof(float), target * 3, anyError, 0, &error));
     return out;
 }
 
@@ -367,9 +375,10 @@ bool fitsDrawn(const Welded& welded, const std::vector<uint32_t>& triangles, con
 // The most triangles whose drawn edges fit the viewer's limits with one simplifier; false when none do.
 bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::vector<uint32_t>& best, float& error) {
     float firstError = 0;
-    std::vector<uint32_t> working = welded.triangles;
-    if (working.size() / 3 > firstStepTriangles)
-        working = simplified(welded, working, firstStepTriangles, sloppy, firstError);
+    std::vector<uint32_t> working;
+    if (welded.triangles.size() / 3 <= firstStepTriangles) working = welded.triangles;
+    else if (sloppy) working = simplified(welded, welded.triangles, firstStepTriangles, true, firstError);
+    else working = simplifiedInPlace(welded, firstStepTriangles, firstError);
 
     // The sloppy simplifier may take an unused vertex into a cell: it is given them all.
     const Compacted compact = sloppy ? Compacted{} : compacted(welded, working);

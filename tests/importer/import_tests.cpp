@@ -85,7 +85,8 @@ TEST(WireModel, BuilderMatchesThePlainMapAndSetOne) {
     };
     const Case cases[] = {{"dense, coarse", 300, 2000, 3, 1},    {"dense, fine", 2000, 6000, 1e6, 1},
                           {"sparse", 20000, 500, 50, 1},        {"on a grid", 3000, 9000, 100, 7},
-                          {"one point", 10, 40, 0, 1},          {"tiny", 500, 1500, 1e-9, 1}};
+                          {"one point", 10, 40, 0, 1},          {"tiny", 500, 1500, 1e-9, 1},
+                          {"a diagonal past the largest double", 500, 1500, 1.5e308, 1}};
     for (const Case& c : cases) {
         std::mt19937 random(29);
         std::uniform_real_distribution<double> coordinate(0, c.spread);
