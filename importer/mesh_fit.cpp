@@ -50,6 +50,7 @@ Sides triangleSides(const std::vector<uint32_t>& triangles, const SideList& list
                     const std::vector<MeshEdge>& diagonals, double foldDegrees) {
     double cosine = cosineOf(foldDegrees);
     Sides out;
+    out.drawn.reserve(list.entries.size() / 2);  // a closed mesh's sides, each between two triangles
     for (uint32_t low = 0; low + 1 < list.first.size(); ++low) {
         const uint32_t end = list.first[low + 1];
         for (uint32_t i = list.first[low]; i < end;) {
@@ -93,6 +94,7 @@ void joinStraightChains(const std::vector<MeshPoint>& points, std::vector<MeshEd
     };
     std::vector<bool> walked(edges.size(), false);
     std::vector<MeshEdge> joined;
+    joined.reserve(edges.size());
     auto walk = [&](size_t start, size_t edge) {
         size_t at = other(edge, start), chainStart = start;
         walked[edge] = true;
@@ -301,22 +303,23 @@ uint32_t placeNumber(PlaceTable& table, const FloatPlace& p) {
 Welded weldMesh(const Mesh& mesh) {
     Welded welded;
     PlaceTable table;
-    std::vector<FloatPlace> places;
     std::vector<uint32_t> remap(mesh.points.size());
     constexpr size_t ahead = 16;  // points whose slots are fetched while this one is looked up
     for (size_t i = 0; i < mesh.points.size(); ++i) {
         if (i + ahead < mesh.points.size())
             __builtin_prefetch(&table.slots[slotOf(floatPlace(mesh.points[i + ahead]), table.slots.size() - 1)]);
-        const FloatPlace p = floatPlace(mesh.points[i]);
-        const uint32_t point = placeNumber(table, p);
-        if (point == welded.points.size()) welded.points.push_back(mesh.points[i]), places.push_back(p);
-        remap[i] = point;
-        welded.points[point] = mesh.points[i];
+        remap[i] = placeNumber(table, floatPlace(mesh.points[i]));
     }
-    welded.positions.reserve(3 * places.size());
-    for (const FloatPlace& p : places)
-        welded.positions.insert(welded.positions.end(),
-                                {std::bit_cast<float>(p.x), std::bit_cast<float>(p.y), std::bit_cast<float>(p.z)});
+    welded.points.resize(table.count);
+    for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
+    welded.positions.resize(3 * table.count);
+    for (const PlaceTable::Slot& slot : table.slots) {
+        if (slot.number == PlaceTable::empty) continue;
+        float* position = welded.positions.data() + 3 * size_t(slot.number);
+        position[0] = std::bit_cast<float>(slot.place.x);
+        position[1] = std::bit_cast<float>(slot.place.y);
+        position[2] = std::bit_cast<float>(slot.place.z);
+    }
     size_t count = 0;
     for (uint32_t n : mesh.faceSizes) count += n - 2;
     welded.triangles.reserve(3 * count);

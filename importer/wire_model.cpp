@@ -177,6 +177,7 @@ bool placeEndsBySorting(const std::vector<MeshPoint>& points, const std::vector<
     const Placing placing = placingOf(points, edges, 1, wireDiagonal);
     std::vector<bool> met(points.size(), false);
     std::vector<PlacedPoint> placed;
+    placed.reserve(std::min(points.size(), 2 * edges.size()));
     uint64_t largest = 0;
     for (const MeshEdge& edge : edges)
         for (size_t point : {edge.a, edge.b}) {
