@@ -104,12 +104,13 @@ size_t weldNearPoints(Welded& welded) {
     for (const MeshPoint& p : welded.points) grow(box, p);
     const double cell = diagonal(box) * nearShare;
     if (!(cell > 0)) return 0;
-    // a cell packed into one key: under 2^21 cells an axis, as 1 / nearShare is
+    // a cell packed into one key: under 2^17 cells an axis, as 1 / nearShare is
+    constexpr unsigned axisBits = 17;
     auto keyOf = [&](const MeshPoint& p, double shift) {
         auto axis = [&](double v, double low) {
-            return static_cast<uint64_t>(std::clamp((v - low) / cell + shift, 0.0, double((1 << 21) - 1)));
+            return static_cast<uint64_t>(std::clamp((v - low) / cell + shift, 0.0, double((1 << axisBits) - 1)));
         };
-        return axis(p.x, box.low.x) << 42 | axis(p.y, box.low.y) << 21 | axis(p.z, box.low.z);
+        return axis(p.x, box.low.x) << 2 * axisBits | axis(p.y, box.low.y) << axisBits | axis(p.z, box.low.z);
     };
     Sets sets;
     sets.parent.resize(welded.points.size());
@@ -118,7 +119,7 @@ size_t weldNearPoints(Welded& welded) {
     std::vector<PointCell> cells(welded.points.size());
     for (double shift : {0.0, 0.5}) {
         for (size_t i = 0; i < welded.points.size(); ++i) cells[i] = {keyOf(welded.points[i], shift), uint32_t(i)};
-        radixSort(cells, 63);
+        radixSort(cells, 3 * axisBits);
         for (size_t i = 1; i < cells.size(); ++i)
             if (cells[i].key == cells[i - 1].key) join(sets, cells[i - 1].point, cells[i].point);
     }
