@@ -115,22 +115,75 @@ inline __attribute__((always_inline)) MajorMinor majorMinorOf(int64_t ax, int64_
 
 ptrdiff_t strideOf(const Canvas& canvas, bool x) { return x ? 1 : ptrdiff_t(canvas.width); }
 
-// Both ends inside the clip: the whole line is visible, no division is needed.
+// a when the condition holds, else b, by a mask: the compiler would branch on a plain choice.
+inline int64_t pick(bool condition, int64_t a, int64_t b) {
+    return int64_t(uint64_t(b) + ((uint64_t(a) - uint64_t(b)) & (0 - uint64_t(condition))));
+}
+
+// Both ends inside the clip: the whole line is visible, no division is needed. Found without
+// a branch: a frame's lines turn every way, at no rhythm the processor could learn. A single
+// point (n = 0) takes no step, so its remainder and limit are never used.
 inline __attribute__((always_inline)) LineSteps stepsInside(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-    MajorMinor line = majorMinorOf(ax, ay, bx, by);
-    int64_t n = line.majorEnd - line.majorStart, m = line.minorEnd - line.minorStart;
-    int direction = m < 0 ? -1 : 1;
+    const int64_t dx = bx - ax, dy = by - ay;
+    const int64_t spanX = pick(dx < 0, -dx, dx), spanY = pick(dy < 0, -dy, dy);
+    const bool xMajor = spanX >= spanY;
+    const bool fromB = pick(xMajor, dx, dy) < 0;  // drawn from the end with the smaller major coordinate
+    const int64_t minorTravel = pick(xMajor, dy, dx);
+    const bool minorBack = pick(fromB, minorTravel > 0, minorTravel < 0);
+    const int64_t width = canvas.width, minorStride = pick(xMajor, width, 1);
+    const int64_t n = pick(xMajor, spanX, spanY);
     LineSteps steps;
-    int x = int(line.xMajor ? line.majorStart : line.minorStart);
-    int y = int(line.xMajor ? line.minorStart : line.majorStart);
-    steps.start = canvasAt(canvas, x, y);
-    steps.majorStride = strideOf(canvas, line.xMajor);
-    steps.minorStride = direction * strideOf(canvas, !line.xMajor);
+    steps.start = canvasAt(canvas, int(pick(fromB, bx, ax)), int(pick(fromB, by, ay)));
+    steps.majorStride = pick(xMajor, 1, width);
+    steps.minorStride = pick(minorBack, -minorStride, minorStride);
     steps.count = n + 1;
-    steps.remainder = n == 0 ? 1 : n;
-    steps.step = 2 * (m < 0 ? -m : m);
-    steps.limit = n == 0 ? 2 : 2 * n;
+    steps.remainder = n;
+    steps.step = 2 * pick(xMajor, spanY, spanX);
+    steps.limit = 2 * n;
     return steps;
+}
+
+// Majors below this draw by reciprocal: a * 2n <= 2^32 for every numerator a = 2tm + n.
+constexpr int64_t reciprocalMajorLimit = 1024;
+
+// A solid thin line with both ends inside the clip. The minor offset of step t,
+// floor((2tm + n) / 2n), is the top half of (2tm + n) * ceil(2^32 / 2n), exact while
+// a * 2n <= 2^32: each step adds 2m * ceil(2^32 / 2n) and carries nothing else, four steps a
+// turn. The last one to three steps are taken without a branch; those past the end paint the
+// end pixel again, which leaves it as it was.
+inline __attribute__((always_inline)) void solidLineInside(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
+                                                           uint8_t value) {
+    const LineSteps steps = stepsInside(canvas, ax, ay, bx, by);
+    const int64_t n = steps.count - 1;
+    if (n >= reciprocalMajorLimit) [[unlikely]] {
+        walkSolid(steps, value);
+        return;
+    }
+    const uint32_t twoN = uint32_t(2 * n + 2 * (n == 0));  // a single point takes no step: any divisor will do
+    const uint64_t reciprocal = uint64_t(0xFFFFFFFFu / twoN) + 1;
+    const uint64_t increment = uint64_t(steps.step) * reciprocal;
+    const ptrdiff_t major = steps.majorStride, minor = steps.minorStride;
+    uint8_t* const start = steps.start;
+    const ptrdiff_t endOffset = n * major + (steps.step / 2) * minor;
+    uint64_t fraction = uint64_t(n) * reciprocal;
+    ptrdiff_t along = 0;  // t x major
+    auto offsetOf = [&] { return along + ptrdiff_t(fraction >> 32) * minor; };
+    *start = value;
+    int64_t left = n;
+    for (; left >= 4; left -= 4) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            along += major;
+            fraction += increment;
+            start[offsetOf()] = value;
+        }
+    }
+#pragma GCC unroll 3
+    for (int k = 1; k <= 3; ++k) {
+        along += major;
+        fraction += increment;
+        start[pick(k <= left, offsetOf(), endOffset)] = value;
+    }
 }
 
 // Any line: one exact computation of the steps that fall inside the clip rectangle.
@@ -243,7 +296,7 @@ ClipRect canvasBounds(const Canvas& canvas) { return {0, 0, canvas.width - 1, ca
 
 void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, const LineStyle& style) {
     if (takesFastPath(canvas, ax, ay, bx, by, style)) {
-        walkSolid(stepsInside(canvas, ax, ay, bx, by), colourNumber(style.colour));
+        solidLineInside(canvas, ax, ay, bx, by, colourNumber(style.colour));
         return;
     }
     styledLine(canvas, ax, ay, bx, by, style, thinLine);
@@ -251,7 +304,7 @@ void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_
 
 void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour) {
     if (endsInside(canvas.clip, ax, ay, bx, by)) {
-        walkSolid(stepsInside(canvas, ax, ay, bx, by), colourNumber(colour));
+        solidLineInside(canvas, ax, ay, bx, by, colourNumber(colour));
         return;
     }
     thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, colour});
