@@ -310,6 +310,16 @@ void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, i
     thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, colour});
 }
 
+void rasterSolidLines(const Canvas& canvas, int64_t originX, int64_t originY, const ColouredLine* lines, int count) {
+    for (const ColouredLine* line = lines; line < lines + count; ++line) {
+        const int64_t ax = originX + line->x1, ay = originY + line->y1, bx = originX + line->x2, by = originY + line->y2;
+        if (endsInside(canvas.clip, ax, ay, bx, by)) [[likely]]
+            solidLineInside(canvas, ax, ay, bx, by, colourNumber(line->colour));
+        else
+            thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, line->colour});
+    }
+}
+
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                        const LineStyle& style) {
     styledLine(canvas, ax, ay, bx, by, style, thinLineGeneral);
