@@ -143,47 +143,52 @@ inline __attribute__((always_inline)) LineSteps stepsInside(const Canvas& canvas
     return steps;
 }
 
-// Majors below this draw by reciprocal: a * 2n <= 2^32 for every numerator a = 2tm + n.
+// Majors below this draw by reciprocal: a x (2n - 1) < 2^32 for every numerator a <= 2tm + n.
 constexpr int64_t reciprocalMajorLimit = 1024;
 
-// A solid thin line with both ends inside the clip. The minor offset of step t,
-// floor((2tm + n) / 2n), is the top half of (2tm + n) * ceil(2^32 / 2n), exact while
-// a * 2n <= 2^32: each step adds 2m * ceil(2^32 / 2n) and carries nothing else, four steps a
-// turn. The last one to three steps are taken without a branch; those past the end paint the
-// end pixel again, which leaves it as it was.
+// A solid thin line with both ends inside the clip, drawn from its first end A whichever way it
+// runs, its strides signed. Seen from the end with the smaller major coordinate, step t moves
+// the minor axis by floor((2tm + n) / 2n); seen from the other end the same pixels are
+// floor((2tm + n - 1) / 2n) from it, the halves still rounding away from the first. That offset
+// is the top half of the numerator times ceil(2^32 / 2n), exact below reciprocalMajorLimit: a
+// step adds 2m x ceil(2^32 / 2n) and carries nothing else, and nothing of it needs a branch.
+// Four steps a turn; then the last three steps, painted again where the turns reached them,
+// which leaves them as they were.
 inline __attribute__((always_inline)) void solidLineInside(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                                                            uint8_t value) {
-    const LineSteps steps = stepsInside(canvas, ax, ay, bx, by);
-    const int64_t n = steps.count - 1;
+    const int64_t dx = bx - ax, dy = by - ay;
+    const int64_t signX = dx >> 63, signY = dy >> 63;  // 0 or -1
+    const int64_t spanX = (dx ^ signX) - signX, spanY = (dy ^ signY) - signY;
+    const int64_t n = std::max(spanX, spanY), m = std::min(spanX, spanY);
     if (n >= reciprocalMajorLimit) [[unlikely]] {
-        walkSolid(steps, value);
+        walkSolid(stepsInside(canvas, ax, ay, bx, by), value);
         return;
     }
-    const uint32_t twoN = uint32_t(2 * n + 2 * (n == 0));  // a single point takes no step: any divisor will do
-    const uint64_t reciprocal = uint64_t(0xFFFFFFFFu / twoN) + 1;
-    const uint64_t increment = uint64_t(steps.step) * reciprocal;
-    const ptrdiff_t major = steps.majorStride, minor = steps.minorStride;
-    uint8_t* const start = steps.start;
-    const ptrdiff_t endOffset = n * major + (steps.step / 2) * minor;
-    uint64_t fraction = uint64_t(n) * reciprocal;
-    ptrdiff_t along = 0;  // t x major
-    auto offsetOf = [&] { return along + ptrdiff_t(fraction >> 32) * minor; };
+    const int64_t width = canvas.width;
+    const int64_t strideX = signX | 1, strideY = (width ^ signY) - signY;
+    const ptrdiff_t major = pick(spanX >= spanY, strideX, strideY), minor = strideX + strideY - major;
+    const uint64_t reciprocal = uint64_t(0xFFFFFFFFu / uint32_t(2 * std::max<int64_t>(n, 1))) + 1;
+    const uint64_t increment = uint64_t(2 * m) * reciprocal;
+    const uint64_t firstFraction = uint64_t(n + (major >> 63)) * reciprocal;  // n - 1 from the end with the larger major
+    uint8_t* const start = canvasAt(canvas, int(ax), int(ay));
+    auto offsetOf = [major, minor](int64_t t, uint64_t fraction) {
+        return ptrdiff_t(t) * major + ptrdiff_t(fraction >> 32) * minor;
+    };
     *start = value;
-    int64_t left = n;
-    for (; left >= 4; left -= 4) {
+    uint64_t fraction = firstFraction;
+    ptrdiff_t along = 0;  // t x major
+    for (int64_t left = n; left >= 4; left -= 4) {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             along += major;
             fraction += increment;
-            start[offsetOf()] = value;
+            start[along + ptrdiff_t(fraction >> 32) * minor] = value;
         }
     }
-#pragma GCC unroll 3
-    for (int k = 1; k <= 3; ++k) {
-        along += major;
-        fraction += increment;
-        start[pick(k <= left, offsetOf(), endOffset)] = value;
-    }
+    const int64_t third = std::max<int64_t>(n - 2, 0), second = std::max<int64_t>(n - 1, 0);
+    start[offsetOf(third, firstFraction + uint64_t(third) * increment)] = value;
+    start[offsetOf(second, firstFraction + uint64_t(second) * increment)] = value;
+    start[dx + dy * width] = value;
 }
 
 // Any line: one exact computation of the steps that fall inside the clip rectangle.
