@@ -159,14 +159,15 @@ inline __attribute__((always_inline)) void solidLineInside(const Canvas& canvas,
     const int64_t dx = bx - ax, dy = by - ay;
     const int64_t signX = dx >> 63, signY = dy >> 63;  // 0 or -1
     const int64_t spanX = (dx ^ signX) - signX, spanY = (dy ^ signY) - signY;
-    const int64_t n = std::max(spanX, spanY), m = std::min(spanX, spanY);
+    const bool xMajor = spanX >= spanY;
+    const int64_t n = pick(xMajor, spanX, spanY), m = spanX + spanY - n;
     if (n >= reciprocalMajorLimit) [[unlikely]] {
         walkSolid(stepsInside(canvas, ax, ay, bx, by), value);
         return;
     }
     const int64_t width = canvas.width;
     const int64_t strideX = signX | 1, strideY = (width ^ signY) - signY;
-    const ptrdiff_t major = pick(spanX >= spanY, strideX, strideY), minor = strideX + strideY - major;
+    const ptrdiff_t major = pick(xMajor, strideX, strideY), minor = strideX + strideY - major;
     const uint64_t reciprocal = uint64_t(0xFFFFFFFFu / uint32_t(2 * std::max<int64_t>(n, 1))) + 1;
     const uint64_t increment = uint64_t(2 * m) * reciprocal;
     const uint64_t firstFraction = uint64_t(n + (major >> 63)) * reciprocal;  // n - 1 from the end with the larger major
