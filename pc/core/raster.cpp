@@ -167,29 +167,29 @@ inline __attribute__((always_inline)) void solidLineInside(const Canvas& canvas,
     }
     const int64_t width = canvas.width;
     const int64_t strideX = signX | 1, strideY = (width ^ signY) - signY;
-    const ptrdiff_t major = pick(xMajor, strideX, strideY), minor = strideX + strideY - major;
+    const int64_t major = pick(xMajor, strideX, strideY), minor = strideX + strideY - major;  // 64 bits on every target
     const uint64_t reciprocal = uint64_t(0xFFFFFFFFu / uint32_t(2 * std::max<int64_t>(n, 1))) + 1;
     const uint64_t increment = uint64_t(2 * m) * reciprocal;
     const uint64_t firstFraction = uint64_t(n + (major >> 63)) * reciprocal;  // n - 1 from the end with the larger major
     uint8_t* const start = canvasAt(canvas, int(ax), int(ay));
     auto offsetOf = [major, minor](int64_t t, uint64_t fraction) {
-        return ptrdiff_t(t) * major + ptrdiff_t(fraction >> 32) * minor;
+        return ptrdiff_t(t * major + int64_t(fraction >> 32) * minor);
     };
     *start = value;
     uint64_t fraction = firstFraction;
-    ptrdiff_t along = 0;  // t x major
+    int64_t along = 0;  // t x major
     for (int64_t left = n; left >= 4; left -= 4) {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             along += major;
             fraction += increment;
-            start[along + ptrdiff_t(fraction >> 32) * minor] = value;
+            start[ptrdiff_t(along + int64_t(fraction >> 32) * minor)] = value;
         }
     }
     const int64_t third = std::max<int64_t>(n - 2, 0), second = std::max<int64_t>(n - 1, 0);
     start[offsetOf(third, firstFraction + uint64_t(third) * increment)] = value;
     start[offsetOf(second, firstFraction + uint64_t(second) * increment)] = value;
-    start[dx + dy * width] = value;
+    start[ptrdiff_t(dx + dy * width)] = value;
 }
 
 // Any line: one exact computation of the steps that fall inside the clip rectangle.

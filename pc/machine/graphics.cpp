@@ -312,7 +312,7 @@ void line(int x1, int y1, int x2, int y2) {
 }
 
 void colouredLines(const ColouredLine* lines, int count) {
-    if (!context.pc || count <= 0) return;
+    if (!context.pc || !lines || count <= 0) return;
     const bool thinSolid = context.thickness == 1 && context.linePattern == linePatterns[0];
     const bool coloursValid = std::all_of(lines, lines + count, [](const ColouredLine& l) { return l.colour <= 15; });
     if (!traceOn(trace()) && thinSolid && coloursValid) {
