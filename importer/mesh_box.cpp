@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 
+#include "importer/binary_stl.h"
 #include "pc/core/file_policy.h"
 
 // The child is a fork of this process without an exec: it reads with the code already loaded
@@ -345,6 +346,8 @@ uint64_t limitInForce(int resource, uint64_t value, unsigned shift) {
 
 bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error) {
     if (!checkMeshFile(path, error)) return false;
+    BinaryStlReading stl = readBinaryStl(path, mesh, error);  // bounded and untrusting: no box needed
+    if (stl != BinaryStlReading::notTaken) return stl == BinaryStlReading::read;
     const std::string shown = shownPath(path);
     const unsigned seconds = static_cast<unsigned>(limitInForce(RLIMIT_CPU, limits.seconds, 0));
 #if defined(MESH_BOX_COUNTS_ALLOCATIONS)
