@@ -13,6 +13,7 @@
 #include <string>
 
 #include "importer/binary_stl.h"
+#include "tests/same_mesh.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ const std::string& fuzzFolder() {
         return std::string(fuzzDirectory);
     }();
     return folder;
-}
-
-bool sameMesh(const Mesh& a, const Mesh& b) {
-    return a.points.size() == b.points.size() &&
-           std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(MeshPoint)) == 0 &&
-           a.faceCorners == b.faceCorners && a.faceSizes == b.faceSizes && a.lines.size() == b.lines.size() &&
-           a.pointPrimitives == b.pointPrimitives;
 }
 
 }  // namespace
@@ -67,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     bool assimpRead = readCheckedMesh(path, assimp, assimpError);
     if (assimpRead != (reading == BinaryStlReading::read) || ownError != assimpError) std::abort();
-    if (assimpRead && !sameMesh(own, assimp)) std::abort();
+    if (assimpRead && !sameMeshBits(own, assimp)) std::abort();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "importer/binary_stl.h"
 #include "importer/mesh_box.h"
+#include "tests/same_mesh.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -44,14 +45,6 @@ std::string stlBytes(const StlFile& f) {
         data.append(reinterpret_cast<const char*>(&f.attribute), 2);
     }
     return data + f.after;
-}
-
-// The whole mesh, bit for bit: a -0 where Assimp's path gives +0 is a difference.
-bool sameMesh(const Mesh& a, const Mesh& b) {
-    return a.points.size() == b.points.size() &&
-           std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(MeshPoint)) == 0 &&
-           a.faceCorners == b.faceCorners && a.faceSizes == b.faceSizes && a.lines.size() == b.lines.size() &&
-           a.pointPrimitives == b.pointPrimitives;
 }
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
@@ -105,7 +98,7 @@ TEST(BinaryStl, TakesExactlyTheBinaryFilesAndGivesAssimpsMeshOrError) {
         // the importer's own reading: here for the binary files, in the box for the rest
         EXPECT_EQ(readMeshInBox(path, {}, boxed, boxError), assimpRead);
         EXPECT_EQ(boxError, assimpError);
-        EXPECT_TRUE(sameMesh(boxed, assimpRead ? assimp : Mesh{}));
+        EXPECT_TRUE(sameMeshBits(boxed, assimpRead ? assimp : Mesh{}));
         if (c.reading == BinaryStlReading::read) {
             EXPECT_EQ(boxed.points.size(), 3 * c.file.triangles.size());
         }
