@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,6 +37,13 @@ bool readAt(int fd, void* data, size_t bytes, uint64_t offset) {
         offset += static_cast<uint64_t>(got);
     }
     return true;
+}
+
+// Assimp takes every file it reads for text first: one that starts with a byte order mark of
+// UTF-8, UTF-16 or UTF-32 is cut or byte-swapped before its STL reader sees it.
+bool startsWithByteOrderMark(std::string_view head) {
+    constexpr std::string_view marks[] = {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE", {"\0\0\xFE\xFF", 4}};
+    return std::any_of(std::begin(marks), std::end(marks), [&](std::string_view mark) { return head.starts_with(mark); });
 }
 
 // Assimp places the mesh through its node tree's identity transforms, 1*x + 0*y + 0*z + 0 in
@@ -76,7 +85,7 @@ BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string&
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     std::string head(static_cast<size_t>(std::min<uint64_t>(size, meshHeadBytes)), '\0');
     if (size > meshFileByteLimit || size < headerBytes + countBytes || !readAt(file.fd, head.data(), head.size(), 0) ||
-        meshFileKind(path, head) != MeshFileKind::stl)
+        meshFileKind(path, head) != MeshFileKind::stl || startsWithByteOrderMark(head))
         return BinaryStlReading::notTaken;
     uint32_t triangles = 0;
     std::memcpy(&triangles, head.data() + headerBytes, countBytes);

@@ -80,6 +80,12 @@ TEST(BinaryStl, TakesExactlyTheBinaryFilesAndGivesAssimpsMeshOrError) {
         {"ply-header.stl", stl("ply\nformat binary_little_endian 1.0\n", {plain}), BinaryStlReading::notTaken},
         {"off-header.stl", stl("OFF 3 1", {plain}), BinaryStlReading::notTaken},
         {"named.obj", stl("", {plain}), BinaryStlReading::notTaken},
+        // Assimp cuts or swaps the bytes of a file that starts like text with a byte order mark
+        {"utf8-mark.stl", stl("\xEF\xBB\xBF", {plain, extremes}), BinaryStlReading::notTaken},
+        {"utf16-be-mark.stl", stl("\xFE\xFF solid", {extremes}), BinaryStlReading::notTaken},
+        {"utf16-le-mark.stl", stl("\xFF\xFE", {plain, signedZeros}), BinaryStlReading::notTaken},
+        {"utf32-be-mark.stl", stl(std::string("\0\0\xFE\xFF", 4), {plain, extremes}), BinaryStlReading::notTaken},
+        {"utf32-le-mark.stl", stl(std::string("\xFE\xFF\0\0", 4), {extremes}), BinaryStlReading::notTaken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
