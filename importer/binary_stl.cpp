@@ -50,7 +50,8 @@ bool startsWithByteOrderMark(std::string_view head) {
 // floats: a finite coordinate stays as it is, except that -0 becomes +0.
 double placed(float coordinate) { return double(coordinate + 0.0f); }
 
-// The triangles' corners, one piece of the file after another; false when the file got shorter.
+// The triangles' corners, one piece of the file after another: false when the file got shorter,
+// error set at a coordinate that is not finite.
 bool readCorners(int fd, uint32_t triangles, const std::string& path, Mesh& mesh, std::string& error) {
     std::vector<unsigned char> piece(trianglesAPiece * triangleBytes);
     uint64_t offset = headerBytes + countBytes;
