@@ -115,32 +115,27 @@ inline __attribute__((always_inline)) MajorMinor majorMinorOf(int64_t ax, int64_
 
 ptrdiff_t strideOf(const Canvas& canvas, bool x) { return x ? 1 : ptrdiff_t(canvas.width); }
 
+// Both ends inside the clip: the whole line is visible, no division is needed.
+inline __attribute__((always_inline)) LineSteps stepsInside(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    MajorMinor line = majorMinorOf(ax, ay, bx, by);
+    int64_t n = line.majorEnd - line.majorStart, m = line.minorEnd - line.minorStart;
+    int direction = m < 0 ? -1 : 1;
+    LineSteps steps;
+    int x = int(line.xMajor ? line.majorStart : line.minorStart);
+    int y = int(line.xMajor ? line.minorStart : line.majorStart);
+    steps.start = canvasAt(canvas, x, y);
+    steps.majorStride = strideOf(canvas, line.xMajor);
+    steps.minorStride = direction * strideOf(canvas, !line.xMajor);
+    steps.count = n + 1;
+    steps.remainder = n == 0 ? 1 : n;
+    steps.step = 2 * (m < 0 ? -m : m);
+    steps.limit = n == 0 ? 2 : 2 * n;
+    return steps;
+}
+
 // a when the condition holds, else b, by a mask: the compiler would branch on a plain choice.
 inline int64_t pick(bool condition, int64_t a, int64_t b) {
     return int64_t(uint64_t(b) + ((uint64_t(a) - uint64_t(b)) & (0 - uint64_t(condition))));
-}
-
-// Both ends inside the clip: the whole line is visible, no division is needed. Found without
-// a branch: a frame's lines turn every way, at no rhythm the processor could learn. A single
-// point (n = 0) takes no step, so its remainder and limit are never used.
-inline __attribute__((always_inline)) LineSteps stepsInside(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-    const int64_t dx = bx - ax, dy = by - ay;
-    const int64_t spanX = pick(dx < 0, -dx, dx), spanY = pick(dy < 0, -dy, dy);
-    const bool xMajor = spanX >= spanY;
-    const bool fromB = pick(xMajor, dx, dy) < 0;  // drawn from the end with the smaller major coordinate
-    const int64_t minorTravel = pick(xMajor, dy, dx);
-    const bool minorBack = pick(fromB, minorTravel > 0, minorTravel < 0);
-    const int64_t width = canvas.width, minorStride = pick(xMajor, width, 1);
-    const int64_t n = pick(xMajor, spanX, spanY);
-    LineSteps steps;
-    steps.start = canvasAt(canvas, int(pick(fromB, bx, ax)), int(pick(fromB, by, ay)));
-    steps.majorStride = pick(xMajor, 1, width);
-    steps.minorStride = pick(minorBack, -minorStride, minorStride);
-    steps.count = n + 1;
-    steps.remainder = n;
-    steps.step = 2 * pick(xMajor, spanY, spanX);
-    steps.limit = 2 * n;
-    return steps;
 }
 
 // Majors below this draw by reciprocal: a x (2n - 1) < 2^32 for every numerator a <= 2tm + n.
