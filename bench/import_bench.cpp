@@ -1,10 +1,11 @@
 // The importer on big meshes. A wavy sphere of 10^6 triangles is written as a binary STL
-// (every triangle with corners of its own, as STL has them), then read alone (Assimp and the
-// gathering of its scene) and opened whole as `morvex MESH` does (read in the box, counted,
-// welded, simplified to the limits); the opening's ratio to the reading of the same run says
-// what the importer adds. Times are processor time, the reading box's with the opening's. The
-// part after the reading (welded, oriented, counted, simplified, sized) is also timed alone,
-// against the reading of the same run. The
+// (every triangle with corners of its own, as STL has them), then read alone (by the importer's
+// own binary STL reader, which is also set against Assimp's reading and gathering of it) and
+// opened whole as `morvex MESH` does (read, counted, welded, simplified to the limits); the
+// opening's ratio to the reading of the same run says what the importer adds. Times are
+// processor time, a reading box's (for other formats) with the opening's. The part after the
+// reading (welded, oriented, counted, simplified, sized) is also timed alone, against the
+// reading of the same run. The
 // fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
 // simplification of the whole mesh, then trials on a small one).
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bench/scratch_dir.h"
+#include "importer/binary_stl.h"
 #include "importer/mesh_import.h"
 
 namespace {
@@ -156,8 +158,37 @@ void wireAgainstReading(benchmark::State& state) {
     state.counters["wire_over_read"] = wiring / reading;
 }
 
+// The importer's own reading of the binary STL against Assimp's reading and gathering of the
+// same file in this process (what the reading box's child did for it, before the hand-over).
+void binaryStlAgainstAssimp(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double own = 0, assimp = 0;
+    for (auto _ : state) {
+        double start = processorSeconds();
+        Mesh mesh;
+        std::string error;
+        if (readBinaryStl(millionTriangles(), mesh, error) != BinaryStlReading::read)
+            return state.SkipWithError("not read as a binary STL");
+        benchmark::DoNotOptimize(mesh.points.data());
+        mesh = Mesh{};
+        double read = processorSeconds();
+        if (!readCheckedMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(mesh.points.data());
+        mesh = Mesh{};
+        double assimpRead = processorSeconds();
+        own += read - start;
+        assimp += assimpRead - read;
+        state.SetIterationTime(read - start);
+    }
+    const double n = double(state.iterations());
+    state.counters["own_ms"] = 1e3 * own / n;
+    state.counters["assimp_ms"] = 1e3 * assimp / n;
+    state.counters["own_over_assimp"] = own / assimp;
+}
+
 }  // namespace
 
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(wireAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(binaryStlAgainstAssimp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 
+#include "importer/binary_stl.h"
 #include "pc/core/file_policy.h"
 
 // The child is a fork of this process without an exec: it reads with the code already loaded
@@ -352,6 +353,16 @@ bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& m
 #else
     const uint64_t megabytes = limitInForce(RLIMIT_AS, limits.megabytes, 20);
 #endif
+    // A binary STL is read here: its reading is bounded and trusts nothing in the file, so it
+    // needs no box; memory running out is the box's error all the same.
+    try {
+        BinaryStlReading stl = readBinaryStl(path, mesh, error);
+        if (stl != BinaryStlReading::notTaken) return stl == BinaryStlReading::read;
+    } catch (const std::bad_alloc&) {
+        mesh = Mesh{};
+        error = boxFailure(true, {}, seconds, megabytes, shown);
+        return false;
+    }
     int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0) {
         error = "cannot start the mesh reader for " + shown + ": " + std::strerror(errno);
