@@ -29,7 +29,7 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
     ImportResult result;
     Welded welded = weldMesh(mesh);
     SideList sides = sortedSides(welded.triangles, welded.points.size());
-    orientTriangles(welded.triangles, sides);
+    const Turning turning = orientTriangles(welded.triangles, sides);
     EdgeRule rule = edgeRule(options);
     const std::vector<MeshEdge> edges = drawnEdges(welded, sides, rule);
     const WireCounts counts = countWireModel(welded.points, edges);
@@ -52,11 +52,7 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         result.fit.membersBefore = counts.members;
         // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
         // and parts far below the model's size only take members from its shape
-        result.fit.pointsWelded = weldNearPoints(welded);
-        if (result.fit.pointsWelded > 0) {
-            sides = sortedSides(welded.triangles, welded.points.size());
-            orientTriangles(welded.triangles, sides);
-        }
+        result.fit.pointsWelded = weldNearPoints(welded, sides, turning);
         sides = {};
         result.fit.partsDropped = dropTinyParts(welded);
         result.model = fitMesh(welded, rule, result.fit);

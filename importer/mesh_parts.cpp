@@ -48,7 +48,7 @@ uint64_t sortKey(const PointCell& cell) { return cell.key; }
 
 }  // namespace
 
-size_t orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides) {
+Turning orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides) {
     const size_t count = triangles.size() / 3;
     // each triangle's neighbours through sides of exactly two triangles, in the order of those
     // sides, as neighbour << 1 | whether the two run the side alike
@@ -70,7 +70,8 @@ size_t orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides) 
     }
     std::vector<int8_t> turn(count, -1);  // -1: not reached yet
     std::vector<uint32_t> part, queue;
-    size_t turned = 0;
+    std::vector<uint8_t> over(count, 0);  // turned over
+    Turning turning;
     for (size_t seed = 0; seed < count; ++seed) {
         if (turn[seed] >= 0) continue;
         part.clear();
@@ -87,19 +88,82 @@ size_t orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides) 
                 queue.push_back(n);
             }
         }
-        size_t over = 0;
-        for (uint32_t t : part) over += turn[t];
-        bool invert = over * 2 > part.size();
+        size_t against = 0;
+        for (uint32_t t : part) against += turn[t];
+        bool invert = against * 2 > part.size();
         for (uint32_t t : part) {
             if ((turn[t] != 0) == invert) continue;
             std::swap(triangles[3 * t + 1], triangles[3 * t + 2]);
-            ++turned;
+            over[t] = 1;
+            ++turning.turned;
         }
     }
-    return turned;
+    turning.consistent = true;
+    for (size_t t = 0; t < count && turning.consistent; ++t)
+        for (uint32_t k = 0; k < neighbours[t]; ++k)
+            turning.consistent &= ((next[3 * t + k] & 1) ^ over[t] ^ over[next[3 * t + k] >> 1]) == 0;
+    return turning;
 }
 
-size_t weldNearPoints(Welded& welded) {
+namespace {
+
+// Whether triangle t runs from point `from` to point `to`.
+bool runs(const std::vector<uint32_t>& triangles, size_t t, uint32_t from, uint32_t to) {
+    for (size_t k = 0; k < 3; ++k)
+        if (triangles[3 * t + k] == from) return triangles[3 * t + (k + 1) % 3] == to;
+    return false;
+}
+
+// Whether a weld that merges points into others makes two triangles that run a side alike
+// neighbours. Only the sides of the triangles it touches (a corner merged: kept, or collapsed,
+// which may leave two others alone on a side) can change who shares a side; each is checked
+// with the untouched triangles that share its ends, found in the sides before the weld.
+// number: each point's number after; pointOf: the point before of each number after.
+bool weldJoinsAlike(const std::vector<uint32_t>& triangles, const SideList& sides, const std::vector<uint32_t>& number,
+                    const std::vector<uint32_t>& pointOf, const std::vector<bool>& merged) {
+    struct TouchedSide {
+        uint64_t ends;  // lower << 32 | higher, numbered after
+        int way;        // +1 from the lower end, -1 from the higher, 0 the side of a collapsed triangle
+    };
+    const size_t count = triangles.size() / 3;
+    std::vector<bool> touched(count, false);
+    std::vector<TouchedSide> touchedSides;
+    for (size_t t = 0; t < count; ++t) {
+        const uint32_t* corner = triangles.data() + 3 * t;
+        if (!merged[corner[0]] && !merged[corner[1]] && !merged[corner[2]]) continue;
+        touched[t] = true;
+        const uint32_t after[3] = {number[corner[0]], number[corner[1]], number[corner[2]]};
+        const bool collapsed = after[0] == after[1] || after[1] == after[2] || after[2] == after[0];
+        for (size_t k = 0; k < 3; ++k) {
+            const uint32_t a = after[k], b = after[(k + 1) % 3];
+            if (a == b) continue;
+            touchedSides.push_back({uint64_t(std::min(a, b)) << 32 | std::max(a, b), collapsed ? 0 : a < b ? 1 : -1});
+        }
+    }
+    std::sort(touchedSides.begin(), touchedSides.end(),
+              [](const TouchedSide& p, const TouchedSide& q) { return p.ends < q.ends; });
+    std::vector<int> ways;  // of the triangles on one side after the weld
+    for (size_t i = 0; i < touchedSides.size();) {
+        size_t j = i;
+        ways.clear();
+        for (; j < touchedSides.size() && touchedSides[j].ends == touchedSides[i].ends; ++j)
+            if (touchedSides[j].way != 0) ways.push_back(touchedSides[j].way);
+        // numbers after keep the order of the points before, so the lower end stays the lower
+        const uint32_t low = pointOf[touchedSides[i].ends >> 32], high = pointOf[uint32_t(touchedSides[i].ends)];
+        const auto begin = sides.entries.begin() + sides.first[low], end = sides.entries.begin() + sides.first[low + 1];
+        for (auto at = std::lower_bound(begin, end, uint64_t(high) << 32); at != end && higherEnd(*at) == high; ++at) {
+            const size_t t = sideOf(*at) / 3;
+            if (!touched[t]) ways.push_back(runs(triangles, t, low, high) ? 1 : -1);
+        }
+        if (ways.size() == 2 && ways[0] == ways[1]) return true;
+        i = j;
+    }
+    return false;
+}
+
+}  // namespace
+
+size_t weldNearPoints(Welded& welded, const SideList& sides, const Turning& turning) {
     Box box;
     for (const MeshPoint& p : welded.points) grow(box, p);
     const double cell = diagonal(box) * nearShare;
@@ -124,7 +188,8 @@ size_t weldNearPoints(Welded& welded) {
             if (cells[i].key == cells[i - 1].key) join(sets, cells[i - 1].point, cells[i].point);
     }
     // the points renumbered by their sets' roots, in the order of the roots
-    std::vector<uint32_t> number(welded.points.size());
+    std::vector<uint32_t> number(welded.points.size()), pointOf;
+    std::vector<bool> merged(welded.points.size(), false);
     std::vector<MeshPoint> points;
     std::vector<float> positions;
     size_t moved = 0;
@@ -132,10 +197,12 @@ size_t weldNearPoints(Welded& welded) {
         size_t root = rootOf(sets, i);
         if (root != i) {
             number[i] = number[root];
+            merged[i] = true;
             ++moved;
             continue;
         }
         number[i] = uint32_t(points.size());
+        pointOf.push_back(uint32_t(i));
         points.push_back(welded.points[i]);
         positions.insert(positions.end(), welded.positions.begin() + 3 * i, welded.positions.begin() + 3 * i + 3);
     }
@@ -150,9 +217,12 @@ size_t weldNearPoints(Welded& welded) {
     for (MeshEdge& d : welded.diagonals) d = {std::min(number[d.a], number[d.b]), std::max(number[d.a], number[d.b])};
     std::sort(welded.diagonals.begin(), welded.diagonals.end(),
               [](const MeshEdge& p, const MeshEdge& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
+    // a turning that left every two neighbours opposite still does where the weld joins none that run alike
+    const bool turnAgain = !turning.consistent || weldJoinsAlike(welded.triangles, sides, number, pointOf, merged);
     welded.triangles = std::move(triangles);
     welded.points = std::move(points);
     welded.positions = std::move(positions);
+    if (turnAgain) orientTriangles(welded.triangles, sortedSides(welded.triangles, welded.points.size()));
     return moved;
 }
 

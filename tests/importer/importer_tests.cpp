@@ -699,3 +699,40 @@ TEST(ImporterFit, SeamsAHairApartAreWeldedAndTinyPartsLeftOutBeforeSimplifying) 
         EXPECT_LT(reportedError(err), 3) << err;
     }
 }
+
+TEST(ImporterFit, HalvesWoundOppositeWaysAndAHairApartAreTurnedOneWayOnceWelded) {
+    // A sphere whose lower half writes the equator again a millionth higher: apart as read, one
+    // once the near points are welded. Wound the other way, that half must be turned over after
+    // the weld too, and the sphere simplified as when both halves run alike.
+    auto sphere = [](bool lowerTurned) {
+        const int rings = 24, segments = 48;
+        auto point = [&](int r, int s, bool lower) {
+            double theta = M_PI * r / rings, phi = 2 * M_PI * (s % segments) / segments;
+            double nudge = lower && r == rings / 2 ? 1e-6 : 0;
+            return std::array<float, 3>{float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)),
+                                        float(std::cos(theta) + nudge)};
+        };
+        std::vector<std::array<float, 9>> triangles;
+        auto add = [&](int r0, int s0, int r1, int s1, int r2, int s2, bool lower) {
+            auto a = point(r0, s0, lower), b = point(r1, s1, lower), c = point(r2, s2, lower);
+            if (lower && lowerTurned) std::swap(b, c);
+            triangles.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+        };
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < segments; ++s) {
+                bool lower = r >= rings / 2;
+                if (r > 0) add(r, s, r + 1, s, r, s + 1, lower);
+                if (r + 1 < rings) add(r, s + 1, r + 1, s, r + 1, s + 1, lower);
+            }
+        return binaryStl(triangles, uint32_t(triangles.size()));
+    };
+    std::string dir = makeTempDir("importer-halves"), alikeErr, turnedErr;
+    imported(dir, "alike.stl", sphere(false), {"--fit"}, &alikeErr);
+    imported(dir, "turned.stl", sphere(true), {"--fit"}, &turnedErr);
+    EXPECT_NE(alikeErr.find(" points a hair apart one"), std::string::npos) << alikeErr;
+    EXPECT_EQ(turnedErr.find("clustering"), std::string::npos) << turnedErr;
+    ASSERT_NE(turnedErr.find(": simplified"), std::string::npos) << turnedErr;
+    EXPECT_EQ(turnedErr.substr(turnedErr.find(": simplified")), alikeErr.substr(alikeErr.find(": simplified")));
+    auto afterTitle = [](const std::string& file) { return file.substr(file.find('\n', file.find('\n') + 1)); };
+    EXPECT_EQ(afterTitle(readFile(dir + "/turned.stl.xxx")), afterTitle(readFile(dir + "/alike.stl.xxx")));
+}
