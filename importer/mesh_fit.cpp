@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -252,9 +252,21 @@ struct FloatPlace {
     uint32_t x, y, z;  // the bits of the float coordinates
 };
 
+// A float's bits and back, by memcpy: the web build's library has no std::bit_cast.
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 FloatPlace floatPlace(const MeshPoint& p) {
-    return {std::bit_cast<uint32_t>(static_cast<float>(p.x)), std::bit_cast<uint32_t>(static_cast<float>(p.y)),
-            std::bit_cast<uint32_t>(static_cast<float>(p.z))};
+    return {bitsOf(static_cast<float>(p.x)), bitsOf(static_cast<float>(p.y)), bitsOf(static_cast<float>(p.z))};
 }
 
 // The places met so far, numbered in the order first met: open addressing over a power of two
@@ -316,9 +328,9 @@ Welded weldMesh(const Mesh& mesh) {
     for (const PlaceTable::Slot& slot : table.slots) {
         if (slot.number == PlaceTable::empty) continue;
         float* position = welded.positions.data() + 3 * size_t(slot.number);
-        position[0] = std::bit_cast<float>(slot.place.x);
-        position[1] = std::bit_cast<float>(slot.place.y);
-        position[2] = std::bit_cast<float>(slot.place.z);
+        position[0] = floatOf(slot.place.x);
+        position[1] = floatOf(slot.place.y);
+        position[2] = floatOf(slot.place.z);
     }
     size_t count = 0;
     for (uint32_t n : mesh.faceSizes) count += n - 2;
