@@ -4,7 +4,8 @@
 // welded, simplified to the limits); the opening's ratio to the reading of the same run says
 // what the importer adds. Times are processor time, the reading box's with the opening's. The
 // fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
-// simplification of the whole mesh, then trials on a small one).
+// simplification of the whole mesh, then trials on a small one). The program's reading of the
+// binary STL, which needs no Assimp, is set against Assimp's reading of it.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -127,7 +128,35 @@ void openAgainstReading(benchmark::State& state) {
     state.counters["open_over_read"] = opening / reading;
 }
 
+// The program's reading (readMeshInBox: a binary STL read without Assimp) against Assimp's
+// reading in this process and the gathering of its scene, the same mesh from both.
+void readingAgainstAssimp(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double assimp = 0, reading = 0;
+    for (auto _ : state) {
+        double start = processorSeconds();
+        Mesh byAssimp, read;
+        std::string error;
+        if (!readMesh(millionTriangles(), byAssimp, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(byAssimp.points.data());
+        byAssimp = Mesh{};
+        double middle = processorSeconds();
+        if (!readMeshInBox(millionTriangles(), {}, read, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(read.points.data());
+        read = Mesh{};
+        double end = processorSeconds();
+        assimp += middle - start;
+        reading += end - middle;
+        state.SetIterationTime(end - middle);
+    }
+    const double n = double(state.iterations());
+    state.counters["assimp_ms"] = 1e3 * assimp / n;
+    state.counters["read_ms"] = 1e3 * reading / n;
+    state.counters["read_over_assimp"] = reading / assimp;
+}
+
 }  // namespace
 
+BENCHMARK(readingAgainstAssimp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 
+#include "importer/binary_stl.h"
 #include "pc/core/file_policy.h"
 
 // The child is a fork of this process without an exec: it reads with the code already loaded
@@ -345,6 +346,7 @@ uint64_t limitInForce(int resource, uint64_t value, unsigned shift) {
 
 bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error) {
     if (!checkMeshFile(path, error)) return false;
+    if (readPlainBinaryStl(path, mesh)) return true;  // bounded by its size: no box needed
     const std::string shown = shownPath(path);
     const unsigned seconds = static_cast<unsigned>(limitInForce(RLIMIT_CPU, limits.seconds, 0));
 #if defined(MESH_BOX_COUNTS_ALLOCATIONS)

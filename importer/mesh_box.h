@@ -12,5 +12,6 @@ struct MeshBoxLimits {
 };
 
 // Checks the file here (checkMeshFile), then reads it in the child (readCheckedMesh), which
-// hands back only the mesh. A crash, a limit or an answer out of bounds is a one-line error.
+// hands back only the mesh; a plain binary STL is read here (importer/binary_stl.h), as its
+// reading is bounded by its size. A crash, a limit or an answer out of bounds is a one-line error.
 bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error);

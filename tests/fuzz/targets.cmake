@@ -10,7 +10,8 @@ set(FUZZ_TARGETS
   png_fuzz        "pc,ZLIB::ZLIB"
   settings_fuzz   "pc"
   mesh_fuzz       "mesh_import"
-  import_fuzz     "mesh_import")
+  import_fuzz     "mesh_import"
+  binary_stl_fuzz "mesh_import")
 
 # The targets' names, and the libraries of one (a list).
 set(FUZZ_TARGET_NAMES)
