@@ -1,4 +1,4 @@
-// What the reading box costs: a binary STL of a million triangles read here and read in the
+// What the reading box costs: a binary PLY of a million triangles read here and read in the
 // child process that hands the mesh back through a pipe.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -12,32 +12,34 @@
 
 namespace {
 
-// A wavy square of triangles as a binary STL, written once into a folder removed at exit.
-const std::string& wavyStl() {
+// A wavy square of triangles as a binary PLY, written once into a folder removed at exit (a
+// binary STL is read without the box: importer/binary_stl.h).
+const std::string& wavyPly() {
     static char folder[] = "/tmp/mesh-box-bench-XXXXXX";
     static const std::string path = [] {
         if (!mkdtemp(folder)) std::abort();
-        std::string file = std::string(folder) + "/wavy.stl";
+        std::string file = std::string(folder) + "/wavy.ply";
         std::atexit([] {
-            unlink((std::string(folder) + "/wavy.stl").c_str());
+            unlink((std::string(folder) + "/wavy.ply").c_str());
             rmdir(folder);
         });
-        constexpr uint32_t side = 707, triangles = 2 * side * side;  // 999,698
+        constexpr uint32_t side = 707, n = side + 1, triangles = 2 * side * side;  // 999,698
         std::FILE* out = std::fopen(file.c_str(), "wb");
-        char header[80] = {};
-        std::fwrite(header, 1, sizeof header, out);
-        std::fwrite(&triangles, 4, 1, out);
-        auto height = [](uint32_t i, uint32_t j) { return static_cast<float>(std::sin(i * 0.05) * std::cos(j * 0.04) * 70); };
+        std::fprintf(out,
+                     "ply\nformat binary_little_endian 1.0\nelement vertex %u\nproperty float x\nproperty float y\n"
+                     "property float z\nelement face %u\nproperty list uchar uint vertex_indices\nend_header\n",
+                     n * n, triangles);
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t j = 0; j < n; ++j) {
+                float p[3] = {float(i), float(j), static_cast<float>(std::sin(i * 0.05) * std::cos(j * 0.04) * 70)};
+                std::fwrite(p, 4, 3, out);
+            }
         for (uint32_t i = 0; i < side; ++i)
             for (uint32_t j = 0; j < side; ++j) {
-                float a[3] = {float(i), float(j), height(i, j)}, b[3] = {float(i + 1), float(j), height(i + 1, j)};
-                float c[3] = {float(i + 1), float(j + 1), height(i + 1, j + 1)}, d[3] = {float(i), float(j + 1), height(i, j + 1)};
-                const float* corners[2][3] = {{a, b, c}, {a, c, d}};
+                uint32_t a = i * n + j, corners[2][3] = {{a, a + n, a + n + 1}, {a, a + n + 1, a + 1}};
                 for (auto& triangle : corners) {
-                    float normal[3] = {0, 0, 1};
-                    std::fwrite(normal, 4, 3, out);
-                    for (const float* corner : triangle) std::fwrite(corner, 4, 3, out);
-                    std::fwrite("\0\0", 1, 2, out);
+                    std::fputc(3, out);
+                    std::fwrite(triangle, 4, 3, out);
                 }
             }
         std::fclose(out);
@@ -50,7 +52,7 @@ void readHere(benchmark::State& state) {
     for (auto _ : state) {
         Mesh mesh;
         std::string error;
-        if (!readMesh(wavyStl(), mesh, error)) return state.SkipWithError(error.c_str());
+        if (!readMesh(wavyPly(), mesh, error)) return state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(mesh.points.size());
     }
 }
@@ -59,7 +61,7 @@ void readInTheBox(benchmark::State& state) {
     for (auto _ : state) {
         Mesh mesh;
         std::string error;
-        if (!readMeshInBox(wavyStl(), {}, mesh, error)) return state.SkipWithError(error.c_str());
+        if (!readMeshInBox(wavyPly(), {}, mesh, error)) return state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(mesh.points.size());
     }
 }
