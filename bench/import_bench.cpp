@@ -100,6 +100,32 @@ double processorSeconds() {
     return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
 }
 
+// A time summed over the iterations, in seconds, and its counter's name.
+struct SummedTime {
+    const char* name;
+    double seconds;
+};
+
+// Both as milliseconds an iteration, and the measured one's ratio to the reference.
+void countTimes(benchmark::State& state, SummedTime reference, SummedTime measured, const char* ratio) {
+    const double n = double(state.iterations());
+    state.counters[reference.name] = 1e3 * reference.seconds / n;
+    state.counters[measured.name] = 1e3 * measured.seconds / n;
+    state.counters[ratio] = measured.seconds / reference.seconds;
+}
+
+// The processor time of Assimp's reading of the big mesh in this process and the gathering
+// of its scene, or -1 when it fails.
+double assimpReadingSeconds() {
+    double start = processorSeconds();
+    Mesh mesh;
+    std::string error;
+    if (!readMesh(millionTriangles(), mesh, error)) return -1;
+    benchmark::DoNotOptimize(mesh.points.data());
+    mesh = Mesh{};
+    return processorSeconds() - start;
+}
+
 // The reading alone and the whole opening, in turn in every iteration; the time reported is
 // the opening's, the counters give both and their ratio.
 void openAgainstReading(benchmark::State& state) {
@@ -108,51 +134,39 @@ void openAgainstReading(benchmark::State& state) {
     ImportOptions options;
     options.fit = true;
     for (auto _ : state) {
+        double read = assimpReadingSeconds();
+        if (read < 0) return state.SkipWithError("Assimp did not read the mesh");
         double start = processorSeconds();
-        Mesh mesh;
-        std::string error;
-        if (!readMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(mesh.points.data());
-        mesh = Mesh{};
-        double read = processorSeconds();
         ImportResult result = importMesh(millionTriangles(), options);
         if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
-        double opened = processorSeconds();
-        reading += read - start;
-        opening += opened - read;
-        state.SetIterationTime(opened - read);
+        double opened = processorSeconds() - start;
+        reading += read;
+        opening += opened;
+        state.SetIterationTime(opened);
     }
-    const double n = double(state.iterations());
-    state.counters["read_ms"] = 1e3 * reading / n;
-    state.counters["open_ms"] = 1e3 * opening / n;
-    state.counters["open_over_read"] = opening / reading;
+    countTimes(state, {"read_ms", reading}, {"open_ms", opening}, "open_over_read");
 }
 
 // The program's reading (readMeshInBox: a binary STL read without Assimp) against Assimp's
-// reading in this process and the gathering of its scene, the same mesh from both.
+// reading in this process, the same mesh from both.
 void readingAgainstAssimp(benchmark::State& state) {
     if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
     double assimp = 0, reading = 0;
     for (auto _ : state) {
+        double byAssimp = assimpReadingSeconds();
+        if (byAssimp < 0) return state.SkipWithError("Assimp did not read the mesh");
         double start = processorSeconds();
-        Mesh byAssimp, read;
+        Mesh mesh;
         std::string error;
-        if (!readMesh(millionTriangles(), byAssimp, error)) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(byAssimp.points.data());
-        byAssimp = Mesh{};
-        double middle = processorSeconds();
-        if (!readMeshInBox(millionTriangles(), {}, read, error)) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(read.points.data());
-        read = Mesh{};
-        double end = processorSeconds();
-        assimp += middle - start;
-        reading += end - middle;
-        state.SetIterationTime(end - middle);
+        if (!readMeshInBox(millionTriangles(), {}, mesh, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(mesh.points.data());
+        mesh = Mesh{};
+        double read = processorSeconds() - start;
+        assimp += byAssimp;
+        reading += read;
+        state.SetIterationTime(read);
     }
-    const double n = double(state.iterations());
-    state.counters["assimp_ms"] = 1e3 * assimp / n;
-    state.counters["read_ms"] = 1e3 * reading / n;
-    state.counters["read_over_assimp"] = reading / assimp;
+    countTimes(state, {"assimp_ms", assimp}, {"read_ms", reading}, "read_over_assimp");
 }
 
 }  // namespace
