@@ -76,8 +76,9 @@ bool nextLine(LineReader& reader, std::string& line) {
     return any;
 }
 
-std::vector<std::string_view> tokens(std::string_view line) {
-    std::vector<std::string_view> out;
+// The words of a line into out, whose room is kept from line to line.
+void splitTokens(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     size_t i = 0;
     auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '/' || c == ','; };
     while (i < line.size()) {
@@ -86,11 +87,35 @@ std::vector<std::string_view> tokens(std::string_view line) {
         while (i < line.size() && !separator(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
+}
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    splitTokens(line, out);
     return out;
+}
+
+// The token is this word in any case (word is in lower case).
+bool isWord(std::string_view token, std::string_view word) {
+    if (token.size() != word.size()) return false;
+    for (size_t i = 0; i < token.size(); ++i)
+        if ((token[i] >= 'A' && token[i] <= 'Z' ? token[i] - 'A' + 'a' : token[i]) != word[i]) return false;
+    return true;
+}
+
+// Digits and points alone, after a sign, and too few digits to reach 1e300: a finite number
+// (as far as it is one), which most coordinates are, told without strtod.
+bool plainlyFinite(std::string_view token) {
+    size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    if (i == token.size() || token.size() - i > 300) return false;
+    for (; i < token.size(); ++i)
+        if ((token[i] < '0' || token[i] > '9') && token[i] != '.') return false;
+    return true;
 }
 
 // A number that is NaN or infinite as written, or too large to be a double.
 bool nonFinite(std::string_view token) {
+    if (plainlyFinite(token)) return false;
     std::string text = lowered(token);
     size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
     if (text.compare(sign, 3, "nan") == 0 || text.compare(sign, 3, "inf") == 0) return true;
@@ -131,21 +156,21 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
     auto reader = std::make_unique<LineReader>();
     reader->file = file;
     std::string line;
+    std::vector<std::string_view> words;
     uint64_t vertices = 0, faces = 0;
     std::vector<uint64_t> parts(scan.parts.size());
     while (nextLine(*reader, line)) {
         if (reader->lineNumber < scan.firstDataLine) continue;
-        auto words = tokens(line);
+        splitTokens(line, words);
         if (words.empty() || words[0][0] == '#') continue;
         bool coordinates = scan.vertexWord.empty();
-        if (!coordinates && lowered(words[0]) == scan.vertexWord) {
+        if (!coordinates && isWord(words[0], scan.vertexWord)) {
             coordinates = true;
             ++vertices;
         } else {
-            std::string first = lowered(words[0]);
-            for (std::string_view word : scan.faceWords) faces += first == word;
+            for (std::string_view word : scan.faceWords) faces += isWord(words[0], word);
             for (size_t k = 0; k < parts.size(); ++k) {
-                if (first != scan.parts[k].word || ++parts[k] <= scan.parts[k].limit) continue;
+                if (!isWord(words[0], scan.parts[k].word) || ++parts[k] <= scan.parts[k].limit) continue;
                 error = shownPath(path) + " holds more than " + countText(scan.parts[k].limit) + " " +
                         scan.parts[k].what + "; the importer reads at most " + countText(scan.parts[k].limit);
                 return false;
