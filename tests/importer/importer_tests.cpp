@@ -322,6 +322,7 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
     std::string dir = makeTempDir("importer-errors");
     writeFile(dir + "/nan.obj", "# corner\nv 0 0 0\nv 1 0 0\nv nan 1 0\nf 1 2 3\n");
     writeFile(dir + "/huge.obj", "v 0 0 0\nv 1 0 1e999\nv 0 1 0\nf 1 2 3\n");
+    writeFile(dir + "/digits.obj", "v 0 0 0\nv 1 0 " + std::string(400, '9') + "\nv 0 1 0\nf 1 2 3\n");  // no exponent
     writeFile(dir + "/inf.ply",
               "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
               "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n-inf 0 0\n0 1 0\n3 0 1 2\n");
@@ -357,6 +358,7 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
     } cases[] = {
         {"nan.obj", "nan.obj line 4: the coordinate nan is not a finite number"},
         {"huge.obj", "huge.obj line 2: the coordinate 1e999 is not a finite number"},
+        {"digits.obj", "digits.obj line 2: the coordinate 9999999999999999999999999999999999999999 is not a finite number"},
         {"inf.ply", "inf.ply line 11: the coordinate -inf is not a finite number"},
         {"nan.stl", "nan.stl: vertex 3 has a coordinate that is infinite, not a number, or beyond 3.4e38 (the "
                     "largest the reader keeps)"},
