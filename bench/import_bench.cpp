@@ -1,11 +1,11 @@
 // The importer on big meshes. A wavy sphere of 10^6 triangles is written as a binary STL
-// (every triangle with corners of its own, as STL has them), then read alone (Assimp and the
-// gathering of its scene) and opened whole as `morvex MESH` does (read in the box, counted,
-// welded, simplified to the limits); the opening's ratio to the reading of the same run says
-// what the importer adds. Times are processor time, the reading box's with the opening's. The
+// (every triangle with corners of its own, as STL has them), then read alone (by the importer's
+// own binary STL reader, which is also set against Assimp's reading and gathering of it) and
+// opened whole as `morvex MESH` does (read, counted, welded, simplified to the limits); the
+// opening's ratio to the reading of the same run says what the importer adds. Times are
+// processor time, a reading box's (for other formats) with the opening's. The
 // fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
-// simplification of the whole mesh, then trials on a small one). The program's reading of the
-// binary STL, which needs no Assimp, is set against Assimp's reading of it.
+// simplification of the whole mesh, then trials on a small one).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/scratch_dir.h"
+#include "importer/binary_stl.h"
 #include "importer/mesh_import.h"
 
 namespace {
@@ -100,32 +101,6 @@ double processorSeconds() {
     return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
 }
 
-// A time summed over the iterations, in seconds, and its counter's name.
-struct SummedTime {
-    const char* name;
-    double seconds;
-};
-
-// Both as milliseconds an iteration, and the measured one's ratio to the reference.
-void countTimes(benchmark::State& state, SummedTime reference, SummedTime measured, const char* ratio) {
-    const double n = double(state.iterations());
-    state.counters[reference.name] = 1e3 * reference.seconds / n;
-    state.counters[measured.name] = 1e3 * measured.seconds / n;
-    state.counters[ratio] = measured.seconds / reference.seconds;
-}
-
-// The processor time of Assimp's reading of the big mesh in this process and the gathering
-// of its scene, or -1 when it fails.
-double assimpReadingSeconds() {
-    double start = processorSeconds();
-    Mesh mesh;
-    std::string error;
-    if (!readMesh(millionTriangles(), mesh, error)) return -1;
-    benchmark::DoNotOptimize(mesh.points.data());
-    mesh = Mesh{};
-    return processorSeconds() - start;
-}
-
 // The reading alone and the whole opening, in turn in every iteration; the time reported is
 // the opening's, the counters give both and their ratio.
 void openAgainstReading(benchmark::State& state) {
@@ -134,43 +109,56 @@ void openAgainstReading(benchmark::State& state) {
     ImportOptions options;
     options.fit = true;
     for (auto _ : state) {
-        double read = assimpReadingSeconds();
-        if (read < 0) return state.SkipWithError("Assimp did not read the mesh");
-        double start = processorSeconds();
-        ImportResult result = importMesh(millionTriangles(), options);
-        if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
-        double opened = processorSeconds() - start;
-        reading += read;
-        opening += opened;
-        state.SetIterationTime(opened);
-    }
-    countTimes(state, {"read_ms", reading}, {"open_ms", opening}, "open_over_read");
-}
-
-// The program's reading (readMeshInBox: a binary STL read without Assimp) against Assimp's
-// reading in this process, the same mesh from both.
-void readingAgainstAssimp(benchmark::State& state) {
-    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
-    double assimp = 0, reading = 0;
-    for (auto _ : state) {
-        double byAssimp = assimpReadingSeconds();
-        if (byAssimp < 0) return state.SkipWithError("Assimp did not read the mesh");
         double start = processorSeconds();
         Mesh mesh;
         std::string error;
-        if (!readMeshInBox(millionTriangles(), {}, mesh, error)) return state.SkipWithError(error.c_str());
+        if (!readMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(mesh.points.data());
         mesh = Mesh{};
-        double read = processorSeconds() - start;
-        assimp += byAssimp;
-        reading += read;
-        state.SetIterationTime(read);
+        double read = processorSeconds();
+        ImportResult result = importMesh(millionTriangles(), options);
+        if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
+        double opened = processorSeconds();
+        reading += read - start;
+        opening += opened - read;
+        state.SetIterationTime(opened - read);
     }
-    countTimes(state, {"assimp_ms", assimp}, {"read_ms", reading}, "read_over_assimp");
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = 1e3 * reading / n;
+    state.counters["open_ms"] = 1e3 * opening / n;
+    state.counters["open_over_read"] = opening / reading;
+}
+
+// The importer's own reading of the binary STL against Assimp's reading and gathering of the
+// same file in this process (what the reading box's child did for it, before the hand-over).
+void binaryStlAgainstAssimp(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double own = 0, assimp = 0;
+    for (auto _ : state) {
+        double start = processorSeconds();
+        Mesh mesh;
+        std::string error;
+        if (readBinaryStl(millionTriangles(), mesh, error) != BinaryStlReading::read)
+            return state.SkipWithError("not read as a binary STL");
+        benchmark::DoNotOptimize(mesh.points.data());
+        mesh = Mesh{};
+        double read = processorSeconds();
+        if (!readCheckedMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(mesh.points.data());
+        mesh = Mesh{};
+        double assimpRead = processorSeconds();
+        own += read - start;
+        assimp += assimpRead - read;
+        state.SetIterationTime(read - start);
+    }
+    const double n = double(state.iterations());
+    state.counters["own_ms"] = 1e3 * own / n;
+    state.counters["assimp_ms"] = 1e3 * assimp / n;
+    state.counters["own_over_assimp"] = own / assimp;
 }
 
 }  // namespace
 
-BENCHMARK(readingAgainstAssimp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(binaryStlAgainstAssimp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

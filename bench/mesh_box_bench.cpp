@@ -1,5 +1,5 @@
 // What the reading box costs: a binary PLY of a million triangles read here and read in the
-// child process that hands the mesh back through a pipe.
+// child process that hands the mesh back through a pipe (a binary STL is read without the box).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,8 +12,7 @@
 
 namespace {
 
-// A wavy square of triangles as a binary PLY, written once into a folder removed at exit (a
-// binary STL is read without the box: importer/binary_stl.h).
+// A wavy square of triangles as a binary PLY, written once into a folder removed at exit.
 const std::string& wavyPly() {
     static char folder[] = "/tmp/mesh-box-bench-XXXXXX";
     static const std::string path = [] {
@@ -27,7 +26,7 @@ const std::string& wavyPly() {
         std::FILE* out = std::fopen(file.c_str(), "wb");
         std::fprintf(out,
                      "ply\nformat binary_little_endian 1.0\nelement vertex %u\nproperty float x\nproperty float y\n"
-                     "property float z\nelement face %u\nproperty list uchar uint vertex_indices\nend_header\n",
+                     "property float z\nelement face %u\nproperty list uchar int vertex_indices\nend_header\n",
                      n * n, triangles);
         for (uint32_t i = 0; i < n; ++i)
             for (uint32_t j = 0; j < n; ++j) {
@@ -36,8 +35,9 @@ const std::string& wavyPly() {
             }
         for (uint32_t i = 0; i < side; ++i)
             for (uint32_t j = 0; j < side; ++j) {
-                uint32_t a = i * n + j, corners[2][3] = {{a, a + n, a + n + 1}, {a, a + n + 1, a + 1}};
-                for (auto& triangle : corners) {
+                int32_t a = int32_t(i * n + j), b = a + int32_t(n), c = b + 1, d = a + 1;
+                const int32_t corners[2][3] = {{a, b, c}, {a, c, d}};
+                for (const auto& triangle : corners) {
                     std::fputc(3, out);
                     std::fwrite(triangle, 4, 3, out);
                 }

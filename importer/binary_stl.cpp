@@ -6,100 +6,101 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <cmath>
 #include <cstring>
-#include <new>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr uint64_t headerBytes = 84;  // 80 of text, then the count
-constexpr uint64_t triangleBytes = 50;  // a normal and three corners of three floats, then two bytes
-constexpr size_t trianglesAPiece = 1310;  // a read of 64 KB
+constexpr uint64_t headerBytes = 80, countBytes = 4, triangleBytes = 50;
+constexpr uint64_t normalBytes = 12, cornerBytes = 12;
+constexpr uint64_t trianglesAPiece = 8192;  // 400 KB read at a time
 
-bool namedStl(const std::string& path) {
-    std::string_view name(path);
-    name.remove_prefix(name.find_last_of('/') + 1);  // npos + 1 is 0
-    if (name.size() <= 4) return false;  // ".stl" alone is no name with that ending
-    std::string_view ending = name.substr(name.size() - 4);
-    constexpr std::string_view stl = ".stl";
-    for (size_t i = 0; i < 4; ++i)
-        if ((ending[i] >= 'A' && ending[i] <= 'Z' ? ending[i] - 'A' + 'a' : ending[i]) != stl[i]) return false;
-    return true;
-}
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile() {
+        if (fd >= 0) close(fd);
+    }
+};
 
-bool readWhole(int fd, unsigned char* into, size_t bytes) {
+// bytes from offset, all of them, or false (an error, or a file that got shorter).
+bool readAt(int fd, void* data, size_t bytes, uint64_t offset) {
+    char* at = static_cast<char*>(data);
     while (bytes > 0) {
-        ssize_t got = read(fd, into, bytes);
+        ssize_t got = pread(fd, at, bytes, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
-        into += got;
+        at += got;
         bytes -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
     }
     return true;
 }
 
-// Assimp places the mesh with its nodes' transforms, which are the identity here: x * 1 plus
-// zeros, which turns a coordinate of -0 into +0 and leaves every other finite one as it is.
+// Assimp takes every file it reads for text first: one that starts with a byte order mark of
+// UTF-8, UTF-16 or UTF-32 is cut or byte-swapped before its STL reader sees it.
+bool startsWithByteOrderMark(std::string_view head) {
+    constexpr std::string_view marks[] = {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE", {"\0\0\xFE\xFF", 4}};
+    return std::any_of(std::begin(marks), std::end(marks), [&](std::string_view mark) { return head.starts_with(mark); });
+}
+
+// Assimp places the mesh through its node tree's identity transforms, 1*x + 0*y + 0*z + 0 in
+// floats: a finite coordinate stays as it is, except that -0 becomes +0.
 double placed(float coordinate) { return double(coordinate + 0.0f); }
 
-bool finite(float coordinate) {
-    uint32_t bits;
-    std::memcpy(&bits, &coordinate, 4);
-    return (bits & 0x7f800000u) != 0x7f800000u;
-}
-
-// The triangles of a piece, their corners in order; false at a coordinate that is not finite.
-bool takeTriangles(const unsigned char* piece, size_t triangles, Mesh& mesh) {
-    for (size_t t = 0; t < triangles; ++t) {
-        float corners[9];
-        std::memcpy(corners, piece + t * triangleBytes + 12, sizeof corners);  // after the normal
-        for (float c : corners)
-            if (!finite(c)) return false;
-        for (size_t k = 0; k < 9; k += 3)
-            mesh.points.push_back({placed(corners[k]), placed(corners[k + 1]), placed(corners[k + 2])});
-    }
-    return true;
-}
-
-bool readOpened(int fd, Mesh& mesh) {
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
-    unsigned char header[headerBytes];
-    if (size > meshFileByteLimit || size < headerBytes || !readWhole(fd, header, sizeof header)) return false;
-    uint32_t count;
-    std::memcpy(&count, header + 80, 4);
-    const uint64_t triangles = count;
-    if (triangles == 0 || triangles > meshFaceLimit || headerBytes + triangleBytes * triangles != size) return false;
-    mesh.points.reserve(3 * triangles);
+// The triangles' corners, one piece of the file after another: false when the file got shorter,
+// error set at a coordinate that is not finite.
+bool readCorners(int fd, uint32_t triangles, const std::string& path, Mesh& mesh, std::string& error) {
     std::vector<unsigned char> piece(trianglesAPiece * triangleBytes);
-    for (uint64_t at = 0; at < triangles; at += trianglesAPiece) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(trianglesAPiece, triangles - at));
-        if (!readWhole(fd, piece.data(), n * triangleBytes) || !takeTriangles(piece.data(), n, mesh)) return false;
+    uint64_t offset = headerBytes + countBytes;
+    for (uint64_t done = 0; done < triangles;) {
+        uint64_t n = std::min<uint64_t>(trianglesAPiece, triangles - done);
+        if (!readAt(fd, piece.data(), n * triangleBytes, offset)) return false;
+        for (uint64_t t = 0; t < n; ++t) {
+            const unsigned char* corner = piece.data() + t * triangleBytes + normalBytes;
+            for (int c = 0; c < 3; ++c, corner += cornerBytes) {
+                float xyz[3];
+                std::memcpy(xyz, corner, sizeof xyz);
+                if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
+                    error = nonFiniteVertexError(path, mesh.points.size());
+                    return true;
+                }
+                mesh.faceCorners.push_back(static_cast<uint32_t>(mesh.points.size()));
+                mesh.points.push_back({placed(xyz[0]), placed(xyz[1]), placed(xyz[2])});
+            }
+        }
+        done += n;
+        offset += n * triangleBytes;
     }
-    mesh.faceCorners.resize(3 * triangles);
-    for (uint32_t i = 0; i < mesh.faceCorners.size(); ++i) mesh.faceCorners[i] = i;
-    mesh.faceSizes.assign(triangles, 3);
     return true;
 }
 
 }  // namespace
 
-bool readPlainBinaryStl(const std::string& path, Mesh& mesh) {
-    mesh = Mesh{};
-    if (!namedStl(path)) return false;
-    // As Assimp's files are opened: no wait on a FIFO put in the file's place, judged by what was opened.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool read = false;
-    try {
-        read = readOpened(fd, mesh);
-    } catch (const std::bad_alloc&) {
-        // the box reads it then, and says that memory ran out
+BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string& error) {
+    OpenFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat info;
+    if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return BinaryStlReading::notTaken;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    std::string head(static_cast<size_t>(std::min<uint64_t>(size, meshHeadBytes)), '\0');
+    if (size > meshFileByteLimit || size < headerBytes + countBytes || !readAt(file.fd, head.data(), head.size(), 0) ||
+        meshFileKind(path, head) != MeshFileKind::stl || startsWithByteOrderMark(head))
+        return BinaryStlReading::notTaken;
+    uint32_t triangles = 0;
+    std::memcpy(&triangles, head.data() + headerBytes, countBytes);
+    if (triangles == 0 || triangles > meshFaceLimit || headerBytes + countBytes + triangleBytes * triangles != size)
+        return BinaryStlReading::notTaken;
+    mesh.points.reserve(3 * size_t{triangles});
+    mesh.faceCorners.reserve(3 * size_t{triangles});
+    std::string refusal;
+    if (!readCorners(file.fd, triangles, path, mesh, refusal) || !refusal.empty()) {
+        mesh = Mesh{};
+        if (refusal.empty()) return BinaryStlReading::notTaken;
+        error = refusal;
+        return BinaryStlReading::refused;
     }
-    close(fd);
-    if (!read) mesh = Mesh{};
-    return read;
+    mesh.faceSizes.assign(triangles, 3);
+    return BinaryStlReading::read;
 }

@@ -1,14 +1,18 @@
 #pragma once
-// A binary STL read here, without Assimp and without the reading box: 80 bytes of header, a
-// triangle count, 50 bytes a triangle, so its reading is bounded by its size alone. It takes
-// only the files that Assimp reads as binary STL without a fault, and gives exactly the mesh
-// that Assimp's reading and the gathering of its scene give.
+// Reads a binary STL in this process, without Assimp and without the reading box: the format
+// is bounded (an 80-byte header, a count, 50 bytes a triangle) and reading it is one pass over
+// the file with nothing in it to trust. The mesh is exactly the one that Assimp's reader and
+// the gathering of its scene give: every triangle with three corners of its own, in the file's
+// order, as single-precision numbers.
 #include <string>
 
 #include "importer/mesh_reader.h"
 
-// For a file that checkMeshFile passed. True with the mesh when the file is named .stl, its
-// size is exactly that of its count of triangles (one or more, within the limits) and every
-// coordinate is finite. False, with mesh empty, leaves the file to Assimp, which also gives
-// every error (an empty file, trailing bytes, a coordinate that is not a number, ...).
-bool readPlainBinaryStl(const std::string& path, Mesh& mesh);
+enum class BinaryStlReading { notTaken, read, refused };
+
+// For a file that checkMeshFile passed. Takes only what both checkMeshFile and Assimp take for
+// a binary STL beyond doubt: checked as an STL, 1 to meshFaceLimit triangles, and exactly
+// 84 + 50 bytes a triangle long. refused comes with Assimp's path's error (a coordinate that is
+// not finite); notTaken leaves mesh and error empty, for the usual reading (a file that changed
+// while read included).
+BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string& error);

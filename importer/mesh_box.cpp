@@ -346,7 +346,6 @@ uint64_t limitInForce(int resource, uint64_t value, unsigned shift) {
 
 bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error) {
     if (!checkMeshFile(path, error)) return false;
-    if (readPlainBinaryStl(path, mesh)) return true;  // bounded by its size: no box needed
     const std::string shown = shownPath(path);
     const unsigned seconds = static_cast<unsigned>(limitInForce(RLIMIT_CPU, limits.seconds, 0));
 #if defined(MESH_BOX_COUNTS_ALLOCATIONS)
@@ -354,6 +353,16 @@ bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& m
 #else
     const uint64_t megabytes = limitInForce(RLIMIT_AS, limits.megabytes, 20);
 #endif
+    // A binary STL is read here: its reading is bounded and trusts nothing in the file, so it
+    // needs no box; memory running out is the box's error all the same.
+    try {
+        BinaryStlReading stl = readBinaryStl(path, mesh, error);
+        if (stl != BinaryStlReading::notTaken) return stl == BinaryStlReading::read;
+    } catch (const std::bad_alloc&) {
+        mesh = Mesh{};
+        error = boxFailure(true, {}, seconds, megabytes, shown);
+        return false;
+    }
     int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0) {
         error = "cannot start the mesh reader for " + shown + ": " + std::strerror(errno);

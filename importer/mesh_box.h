@@ -11,7 +11,6 @@ struct MeshBoxLimits {
     uint64_t megabytes = 2048;  // of address space (of allocations under the address sanitizer)
 };
 
-// Checks the file here (checkMeshFile), then reads it in the child (readCheckedMesh), which
-// hands back only the mesh; a plain binary STL is read here (importer/binary_stl.h), as its
-// reading is bounded by its size. A crash, a limit or an answer out of bounds is a one-line error.
+// Checks the file here (checkMeshFile), reads a binary STL here too (importer/binary_stl.h),
+// and anything else in the child (readCheckedMesh), which hands back only the mesh. A crash, a limit or an answer out of bounds is a one-line error.
 bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error);

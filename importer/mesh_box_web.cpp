@@ -6,13 +6,11 @@
 
 #include <new>
 
-#include "importer/binary_stl.h"
 #include "pc/core/file_policy.h"
 
 bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error) {
     try {
-        if (!checkMeshFile(path, error)) return false;
-        return readPlainBinaryStl(path, mesh) || readCheckedMesh(path, mesh, error);
+        return readMesh(path, mesh, error);
     } catch (const std::bad_alloc&) {
         mesh = Mesh{};
         error = "the mesh reader needed more than " + std::to_string(limits.megabytes) + " MB for " + shownPath(path);

@@ -1,5 +1,6 @@
 #include "importer/mesh_reader.h"
 
+#include "importer/binary_stl.h"
 #include "pc/core/file_policy.h"
 
 #include <assimp/DefaultIOStream.h>
@@ -535,21 +536,33 @@ bool checkMeshFile(const std::string& path, std::string& error) {
         error = "cannot read " + shownPath(path) + ": " + std::strerror(errno);
         return false;
     }
-    std::string head(512, '\0');
+    std::string head(meshHeadBytes, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     std::rewind(file.get());
+    switch (meshFileKind(path, head)) {
+    case MeshFileKind::ply: return checkPly(path, file.get(), size, error);
+    case MeshFileKind::off: return checkOff(path, file.get(), size, error);
+    case MeshFileKind::stl: return checkStl(path, file.get(), size, head, error);
+    case MeshFileKind::obj: return scanText(path, file.get(), {"v", {"f", "l", "p"}, 1, objPartWords}, error);
+    case MeshFileKind::other: return true;
+    }
+    return true;
+}
+
+MeshFileKind meshFileKind(const std::string& path, std::string_view head) {
     std::string name = lowered(path.substr(path.find_last_of('/') + 1));
     auto extension = [&](std::string_view ext) {
         return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
     };
+    head = head.substr(0, meshHeadBytes);
     std::string start = lowered(head.substr(0, 8));
-    auto firstWord = tokens(std::string_view(head).substr(0, head.find('\n')));
+    auto firstWord = tokens(head.substr(0, head.find('\n')));
     bool off = !firstWord.empty() && offKeyword(firstWord[0]) && firstWord[0].size() <= 5;
-    if (startsWith(start, "ply")) return checkPly(path, file.get(), size, error);
-    if (off || extension(".off")) return checkOff(path, file.get(), size, error);
-    if (extension(".stl")) return checkStl(path, file.get(), size, head, error);
-    if (extension(".obj")) return scanText(path, file.get(), {"v", {"f", "l", "p"}, 1, objPartWords}, error);
-    return true;
+    if (startsWith(start, "ply")) return MeshFileKind::ply;
+    if (off || extension(".off")) return MeshFileKind::off;
+    if (extension(".stl")) return MeshFileKind::stl;
+    if (extension(".obj")) return MeshFileKind::obj;
+    return MeshFileKind::other;
 }
 
 namespace {
@@ -661,8 +674,7 @@ bool checkCoordinates(const std::string& path, const Mesh& mesh, std::string& er
     for (size_t i = 0; i < mesh.points.size(); ++i) {
         const MeshPoint& p = mesh.points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            error = shownPath(path) + ": vertex " + std::to_string(i + 1) +
-                    " has a coordinate that is infinite, not a number, or beyond 3.4e38 (the largest the reader keeps)";
+            error = nonFiniteVertexError(path, i);
             return false;
         }
     }
@@ -670,6 +682,11 @@ bool checkCoordinates(const std::string& path, const Mesh& mesh, std::string& er
 }
 
 }  // namespace
+
+std::string nonFiniteVertexError(const std::string& path, uint64_t vertex) {
+    return shownPath(path) + ": vertex " + std::to_string(vertex + 1) +
+           " has a coordinate that is infinite, not a number, or beyond 3.4e38 (the largest the reader keeps)";
+}
 
 bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
     Assimp::Importer importer;
@@ -693,7 +710,10 @@ bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
 }
 
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
-    return checkMeshFile(path, error) && readCheckedMesh(path, mesh, error);
+    if (!checkMeshFile(path, error)) return false;
+    BinaryStlReading stl = readBinaryStl(path, mesh, error);
+    if (stl != BinaryStlReading::notTaken) return stl == BinaryStlReading::read;
+    return readCheckedMesh(path, mesh, error);
 }
 
 std::vector<MeshEdge> meshOutlineEdges(const Mesh& mesh) {

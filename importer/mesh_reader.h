@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "importer/wire_model.h"
@@ -26,11 +27,18 @@ struct Mesh {
 // The checks before Assimp reads a file: its size, the counts its header claims, and for text
 // formats its lines (counted up to the limits, coordinates that are not finite numbers).
 bool checkMeshFile(const std::string& path, std::string& error);
+// Which of checkMeshFile's checks a file gets, from its name and its first meshHeadBytes bytes.
+enum class MeshFileKind { ply, off, stl, obj, other };
+constexpr size_t meshHeadBytes = 512;
+MeshFileKind meshFileKind(const std::string& path, std::string_view head);
+// The error for a vertex (counted from 0) with a coordinate that is not a finite float.
+std::string nonFiniteVertexError(const std::string& path, uint64_t vertex);
 // Reads a file that checkMeshFile passed with Assimp, through an I/O system that opens only
 // regular files within the size bound, and gathers its node tree. Fills mesh, or returns false
 // with a one-line error (without the program's name); throws std::bad_alloc when memory runs out.
 bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error);
-// Both, in this process (the importer itself reads in a box: importer/mesh_box.h).
+// Both (a binary STL through importer/binary_stl.h), in this process (the importer itself
+// reads in a box: importer/mesh_box.h).
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
 
 // The outline of every face and every line, as the edges the viewer draws.

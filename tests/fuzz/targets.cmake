@@ -11,7 +11,7 @@ set(FUZZ_TARGETS
   settings_fuzz   "pc"
   mesh_fuzz       "mesh_import"
   import_fuzz     "mesh_import"
-  binary_stl_fuzz "mesh_import")
+  stl_fuzz        "mesh_import")
 
 # The targets' names, and the libraries of one (a list).
 set(FUZZ_TARGET_NAMES)

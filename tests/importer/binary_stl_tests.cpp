@@ -1,136 +1,122 @@
-// The binary STL read without Assimp against Assimp's own reading, on a table of files at the
-// edges of what Assimp takes as binary: the one takes a file only where the other gives exactly
-// its mesh, and whatever it leaves reads through the box as before.
+// The importer's own reading of binary STL against Assimp's path on the same files: which files
+// it takes, and for those the same mesh to the bit (points, their order, the faces) or the same
+// error. What it does not take goes the usual way, with Assimp's answer.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
+#include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "importer/binary_stl.h"
 #include "importer/mesh_box.h"
+#include "tests/same_mesh.h"
 #include "tests/test_support.h"
 
 namespace {
 
-using Corners = std::array<float, 9>;
+using Triangle = std::array<float, 9>;
 
-struct StlShape {
-    std::vector<Corners> triangles;
-    std::string header;   // padded with zeros to 80 bytes
-    int64_t countOff;     // claimed count minus the triangles written
-    std::string trailing; // bytes after the last triangle
-    uint16_t attribute;   // of every triangle
+struct StlFile {
+    std::string header;  // up to 80 bytes, the rest zeros
+    std::vector<Triangle> triangles;
+    int64_t countOff = 0;  // the header's count against the triangles written
+    std::string after;     // bytes past the triangles
+    uint16_t attribute = 0;
 };
 
-StlShape shape(std::vector<Corners> triangles, std::string header = "", int64_t countOff = 0, std::string trailing = "",
-               uint16_t attribute = 0) {
-    return {std::move(triangles), std::move(header), countOff, std::move(trailing), attribute};
+StlFile stl(std::string header, std::vector<Triangle> triangles, int64_t countOff = 0, std::string after = "",
+            uint16_t attribute = 0) {
+    return {std::move(header), std::move(triangles), countOff, std::move(after), attribute};
 }
 
-std::string binaryStl(const StlShape& shape) {
-    std::string data = shape.header;
+std::string stlBytes(const StlFile& f) {
+    std::string data = f.header.substr(0, 80);
     data.resize(80, '\0');
-    uint32_t count = static_cast<uint32_t>(int64_t(shape.triangles.size()) + shape.countOff);
+    uint32_t count = static_cast<uint32_t>(int64_t(f.triangles.size()) + f.countOff);
     data.append(reinterpret_cast<const char*>(&count), 4);
-    for (const Corners& t : shape.triangles) {
+    for (const Triangle& t : f.triangles) {
         const float normal[3] = {0, 0, 1};
-        data.append(reinterpret_cast<const char*>(normal), 12);
-        data.append(reinterpret_cast<const char*>(t.data()), 36);
-        data.append(reinterpret_cast<const char*>(&shape.attribute), 2);
+        data.append(reinterpret_cast<const char*>(normal), sizeof normal);
+        data.append(reinterpret_cast<const char*>(t.data()), sizeof(float) * t.size());
+        data.append(reinterpret_cast<const char*>(&f.attribute), 2);
     }
-    return data + shape.trailing;
+    return data + f.after;
 }
 
-const Corners plain = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-const Corners other = {0.25f, -1.5f, 2, 3e-3f, 7, -2, 1e6f, 1, 0.1f};
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-
-// Bit for bit: a coordinate of -0 and one of +0 are different answers.
-void expectSameMesh(const Mesh& a, const Mesh& b, const std::string& name) {
-    ASSERT_EQ(a.points.size(), b.points.size()) << name;
-    const size_t bytes = a.points.size() * sizeof(MeshPoint);
-    EXPECT_TRUE(bytes == 0 || std::memcmp(a.points.data(), b.points.data(), bytes) == 0) << name;
-    EXPECT_EQ(a.faceCorners, b.faceCorners) << name;
-    EXPECT_EQ(a.faceSizes, b.faceSizes) << name;
-    EXPECT_EQ(a.lines.size(), b.lines.size()) << name;
-    EXPECT_EQ(a.pointPrimitives, b.pointPrimitives) << name;
-}
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+const Triangle plain = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+const Triangle signedZeros = {-0.0f, 0, -0.0f, -1.5f, -0.0f, 2.25f, -0.0f, -0.0f, -0.0f};
+const Triangle extremes = {FLT_MAX, -FLT_MAX, FLT_MIN, 1e-45f, -1e-45f, 3.0e38f, 1, 2, 3};
+const Triangle degenerate = {5, 5, 5, 5, 5, 5, 5, 5, 5};
 
 }  // namespace
 
-TEST(BinaryStl, TakesOnlyWhatAssimpReadsAsBinaryAndGivesItsMeshExactly) {
+TEST(BinaryStl, TakesExactlyTheBinaryFilesAndGivesAssimpsMeshOrError) {
     const std::string dir = makeTempDir("binary-stl");
-    std::string solidText = "solid text that an ASCII STL would start with";
-    solidText.resize(80, ' ');
     struct Case {
-        std::string name;
-        StlShape shape;
-        bool taken;
+        const char* name;
+        StlFile file;
+        BinaryStlReading reading;
     } cases[] = {
-        {"plain.stl", shape({plain, other}), true},
-        {"upper.STL", shape({plain}), true},
-        {"solid.stl", shape({plain, other}, "solid binary"), true},
-        {"solid-text.stl", shape({plain}, solidText), true},
-        {"colour.stl", shape({plain, other}, "COLOR=\x10\x20\x30\xff", 0, "", 0x8421), true},
-        {"signed-zeros.stl", shape({{-0.0f, 0, -0.0f, 1, -0.0f, 0, -0.0f, -0.0f, -0.0f}}), true},
-        {"extremes.stl", shape({{3.4e38f, -3.4e38f, 1e-45f, -1e-45f, 1.17e-38f, 0, 0, 1, 0}}), true},
-        {"degenerate.stl", shape({{1, 2, 3, 1, 2, 3, 1, 2, 3}, plain}), true},
-        {"nan.stl", shape({plain, {0, 0, 0, 1, 0, 0, 0, notANumber, 0}}), false},
-        {"inf.stl", shape({{inf, 0, 0, 1, 0, 0, 0, 1, 0}}), false},
-        {"minus-inf.stl", shape({plain, plain, {0, 0, 0, 1, 0, 0, 0, 1, -inf}}), false},
-        {"empty.stl", shape({}), false},
-        {"solid-empty.stl", shape({}, "solid"), false},
-        {"trailing.stl", shape({plain}, "", 0, "x"), false},
-        {"solid-trailing.stl", shape({plain}, "solid x", 0, "\n"), false},
-        {"one-short.stl", shape({plain}, "", 1), false},
-        {"one-over.stl", shape({plain, plain}, "", -1), false},
-        {"solid-one-over.stl", shape({plain, plain}, "solid", -1), false},
-        {"claims-all.stl", shape({plain}, "", 4'000'000'000), false},
-        {"ply-header.stl", shape({plain}, "ply\nformat ascii 1.0\n"), false},
-        {"stl.obj", shape({plain}), false},
-        {".stl", shape({plain}), false},
+        {"plain.stl", stl("", {plain, signedZeros}), BinaryStlReading::read},
+        {"solid-header.stl", stl("solid made by a CAD program", {plain, extremes}), BinaryStlReading::read},
+        {"spaced-solid.stl", stl("  solid x", {plain}), BinaryStlReading::read},
+        {"colours.stl", stl("COLOR=\x10\x20\x30\xff MATERIAL=", {plain, plain}, 0, "", 0x8421), BinaryStlReading::read},
+        {"degenerate.stl", stl("", {degenerate, degenerate, plain}), BinaryStlReading::read},
+        {"SHOUTING.STL", stl("", {extremes}), BinaryStlReading::read},
+        {"nan.stl", stl("", {plain, {0, 0, 0, 1, 0, 0, 0, notANumber, 0}}), BinaryStlReading::refused},
+        {"inf.stl", stl("", {{infinity, 0, 0, 1, 0, 0, 0, 1, 0}}), BinaryStlReading::refused},
+        {"minus-inf.stl", stl("solid", {plain, plain, {0, 0, 0, 1, 0, -infinity, 0, 1, 0}}), BinaryStlReading::refused},
+        // not binary beyond doubt: Assimp's path decides, and the two must still agree
+        {"trailing.stl", stl("", {plain}, 0, "xyz"), BinaryStlReading::notTaken},
+        {"solid-trailing.stl", stl("solid x", {plain}, 0, "\n"), BinaryStlReading::notTaken},
+        {"short.stl", stl("", {plain}, 1), BinaryStlReading::notTaken},
+        {"empty.stl", stl("", {}), BinaryStlReading::notTaken},
+        {"empty-solid.stl", stl("solid", {}), BinaryStlReading::notTaken},
+        {"ply-header.stl", stl("ply\nformat binary_little_endian 1.0\n", {plain}), BinaryStlReading::notTaken},
+        {"off-header.stl", stl("OFF 3 1", {plain}), BinaryStlReading::notTaken},
+        {"named.obj", stl("", {plain}), BinaryStlReading::notTaken},
+        // Assimp cuts or swaps the bytes of a file that starts like text with a byte order mark
+        {"utf8-mark.stl", stl("\xEF\xBB\xBF", {plain, extremes}), BinaryStlReading::notTaken},
+        {"utf16-be-mark.stl", stl("\xFE\xFF solid", {extremes}), BinaryStlReading::notTaken},
+        {"utf16-le-mark.stl", stl("\xFF\xFE", {plain, signedZeros}), BinaryStlReading::notTaken},
+        {"utf32-be-mark.stl", stl(std::string("\0\0\xFE\xFF", 4), {plain, extremes}), BinaryStlReading::notTaken},
+        {"utf32-le-mark.stl", stl(std::string("\xFE\xFF\0\0", 4), {extremes}), BinaryStlReading::notTaken},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
-        writeFile(path, binaryStl(c.shape));
+        writeFile(path, stlBytes(c.file));
+        Mesh assimp, own, boxed;
+        std::string assimpError, ownError, boxError;
+        bool assimpRead = checkMeshFile(path, assimpError) && readCheckedMesh(path, assimp, assimpError);
         std::string checkError;
-        Mesh fast;
-        const bool taken = checkMeshFile(path, checkError) && readPlainBinaryStl(path, fast);
-        EXPECT_EQ(taken, c.taken) << c.name;
-        if (!taken) {
-            EXPECT_TRUE(fast.points.empty() && fast.faceSizes.empty()) << c.name;
+        if (checkMeshFile(path, checkError)) {  // what the reading is for
+            EXPECT_EQ(readBinaryStl(path, own, ownError), c.reading);
+            if (c.reading == BinaryStlReading::notTaken) {
+                EXPECT_TRUE(own.points.empty() && ownError.empty());
+            }
         }
-        Mesh byAssimp, byBox;
-        std::string assimpError, boxError;
-        const bool assimpRead = readMesh(path, byAssimp, assimpError);
-        const bool boxRead = readMeshInBox(path, {}, byBox, boxError);
-        if (taken) {
-            EXPECT_TRUE(assimpRead) << c.name << ": " << assimpError;
-            expectSameMesh(fast, byAssimp, c.name);
-        }
-        // What the program gets: the same answer as Assimp's, taken or not.
-        EXPECT_EQ(boxRead, assimpRead) << c.name;
-        EXPECT_EQ(boxError, assimpError) << c.name;
-        if (assimpRead) {
-            expectSameMesh(byBox, byAssimp, c.name);
+        // the importer's own reading: here for the binary files, in the box for the rest
+        EXPECT_EQ(readMeshInBox(path, {}, boxed, boxError), assimpRead);
+        EXPECT_EQ(boxError, assimpError);
+        EXPECT_TRUE(sameMeshBits(boxed, assimpRead ? assimp : Mesh{}));
+        if (c.reading == BinaryStlReading::read) {
+            EXPECT_EQ(boxed.points.size(), 3 * c.file.triangles.size());
         }
     }
 }
 
-TEST(BinaryStl, WhatIsNotARegularFileIsLeftToTheChecks) {
-    const std::string dir = makeTempDir("binary-stl-odd");
-    Mesh mesh;
-    EXPECT_FALSE(readPlainBinaryStl(dir + "/missing.stl", mesh));
-    ASSERT_EQ(mkdir((dir + "/folder.stl").c_str(), 0755), 0);
-    EXPECT_FALSE(readPlainBinaryStl(dir + "/folder.stl", mesh));
-    ASSERT_EQ(mkfifo((dir + "/fifo.stl").c_str(), 0644), 0);
-    EXPECT_FALSE(readPlainBinaryStl(dir + "/fifo.stl", mesh));  // without waiting for a writer
-    EXPECT_TRUE(mesh.points.empty());
+TEST(BinaryStl, AFileThatIsNotThereOrNotRegularIsLeftToTheUsualReading) {
+    const std::string dir = makeTempDir("binary-stl-absent");
+    for (const std::string& path : {dir + "/absent.stl", dir}) {
+        Mesh mesh;
+        std::string error;
+        EXPECT_EQ(readBinaryStl(path, mesh, error), BinaryStlReading::notTaken);
+        EXPECT_TRUE(error.empty());
+    }
 }

@@ -197,14 +197,20 @@ TEST(ImporterBounds, AMeshThatTheMemoryLeftCannotHoldIsOutOfMemory) {
             grid += "f " + a + " " + b + " " + c + "\nf " + b + " " + d + " " + c + "\n";
         }
     writeFile(dir + "/grid.obj", grid);
-    // The limit is the child's alone: this process may be a sanitized one, which needs its address space.
-    RunResult run = runProgram("/bin/sh", {"-c", "ulimit -v 122880 && exec \"$0\" \"$@\"", program, "grid.obj", "-o",
-                                           "out.xxx", "--fit"},
-                               dir, {});
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "morvex-import: the mesh reader needed more than 120 MB for grid.obj\n");
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    std::filesystem::remove(dir + "/grid.obj");
+    // a binary STL is read without the box, within the same memory
+    std::vector<std::array<float, 9>> strip(1'000'000);
+    for (size_t i = 0; i < strip.size(); ++i) strip[i] = {float(i), 0, 0, float(i + 1), 0, 0, float(i), 1, 0};
+    writeFile(dir + "/strip.stl", binaryStl(strip, uint32_t(strip.size())));
+    for (const std::string mesh : {"grid.obj", "strip.stl"}) {
+        // The limit is the child's alone: this process may be a sanitized one, which needs its address space.
+        RunResult run = runProgram("/bin/sh", {"-c", "ulimit -v 122880 && exec \"$0\" \"$@\"", program, mesh, "-o",
+                                               "out.xxx", "--fit"},
+                                   dir, {});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "morvex-import: the mesh reader needed more than 120 MB for " + mesh + "\n");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        std::filesystem::remove(dir + "/" + mesh);
+    }
 }
 
 TEST(ImporterBox, TinyFilesThatCrashedOrHungTheReaderAreRefusedByTheirHeader) {
