@@ -72,9 +72,10 @@ inline uint32_t displayGeneration(const DisplayMemory& display) {
 // A plain store, not a locked add: every drawing call touches, and a locked add costs more
 // than a short line. Two programs touching at the very same moment may count once; the
 // counter has moved all the same, though a window may present the second change late.
-inline void displayTouch(DisplayMemory& display) {
+// A run of drawing calls made in one touches once for each call.
+inline void displayTouch(DisplayMemory& display, uint32_t calls = 1) {
     if (!display.generationField) return;
-    __atomic_store_n(display.generationField, __atomic_load_n(display.generationField, __ATOMIC_RELAXED) + 1,
+    __atomic_store_n(display.generationField, __atomic_load_n(display.generationField, __ATOMIC_RELAXED) + calls,
                      __ATOMIC_RELEASE);
 }
 

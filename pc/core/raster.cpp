@@ -133,6 +133,60 @@ inline __attribute__((always_inline)) LineSteps stepsInside(const Canvas& canvas
     return steps;
 }
 
+// a when the condition holds, else b, by a mask: the compiler would branch on a plain choice.
+inline int64_t pick(bool condition, int64_t a, int64_t b) {
+    return int64_t(uint64_t(b) + ((uint64_t(a) - uint64_t(b)) & (0 - uint64_t(condition))));
+}
+
+// Majors below this draw by reciprocal: a x (2n - 1) < 2^32 for every numerator a <= 2tm + n.
+constexpr int64_t reciprocalMajorLimit = 1024;
+
+// A solid thin line with both ends inside the clip, drawn from its first end A whichever way it
+// runs, its strides signed. Seen from the end with the smaller major coordinate, step t moves
+// the minor axis by floor((2tm + n) / 2n); seen from the other end the same pixels are
+// floor((2tm + n - 1) / 2n) from it, the halves still rounding away from the first. That offset
+// is the top half of the numerator times ceil(2^32 / 2n), exact below reciprocalMajorLimit: a
+// step adds 2m x ceil(2^32 / 2n) and carries nothing else, and nothing of it needs a branch.
+// Four steps a turn; then the last three steps, painted again where the turns reached them,
+// which leaves them as they were.
+inline __attribute__((always_inline)) void solidLineInside(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
+                                                           uint8_t value) {
+    const int64_t dx = bx - ax, dy = by - ay;
+    const int64_t signX = dx >> 63, signY = dy >> 63;  // 0 or -1
+    const int64_t spanX = (dx ^ signX) - signX, spanY = (dy ^ signY) - signY;
+    const bool xMajor = spanX >= spanY;
+    const int64_t n = pick(xMajor, spanX, spanY), m = spanX + spanY - n;
+    if (n >= reciprocalMajorLimit) [[unlikely]] {
+        walkSolid(stepsInside(canvas, ax, ay, bx, by), value);
+        return;
+    }
+    const int64_t width = canvas.width;
+    const int64_t strideX = signX | 1, strideY = (width ^ signY) - signY;
+    const int64_t major = pick(xMajor, strideX, strideY), minor = strideX + strideY - major;  // 64 bits on every target
+    const uint64_t reciprocal = uint64_t(0xFFFFFFFFu / uint32_t(2 * std::max<int64_t>(n, 1))) + 1;
+    const uint64_t increment = uint64_t(2 * m) * reciprocal;
+    const uint64_t firstFraction = uint64_t(n + (major >> 63)) * reciprocal;  // n - 1 from the end with the larger major
+    uint8_t* const start = canvasAt(canvas, int(ax), int(ay));
+    auto offsetOf = [major, minor](int64_t t, uint64_t fraction) {
+        return ptrdiff_t(t * major + int64_t(fraction >> 32) * minor);
+    };
+    *start = value;
+    uint64_t fraction = firstFraction;
+    int64_t along = 0;  // t x major
+    for (int64_t left = n; left >= 4; left -= 4) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            along += major;
+            fraction += increment;
+            start[ptrdiff_t(along + int64_t(fraction >> 32) * minor)] = value;
+        }
+    }
+    const int64_t third = std::max<int64_t>(n - 2, 0), second = std::max<int64_t>(n - 1, 0);
+    start[offsetOf(third, firstFraction + uint64_t(third) * increment)] = value;
+    start[offsetOf(second, firstFraction + uint64_t(second) * increment)] = value;
+    start[ptrdiff_t(dx + dy * width)] = value;
+}
+
 // Any line: one exact computation of the steps that fall inside the clip rectangle.
 LineSteps stepsClipped(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     LineSteps none;
@@ -243,7 +297,7 @@ ClipRect canvasBounds(const Canvas& canvas) { return {0, 0, canvas.width - 1, ca
 
 void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, const LineStyle& style) {
     if (takesFastPath(canvas, ax, ay, bx, by, style)) {
-        walkSolid(stepsInside(canvas, ax, ay, bx, by), colourNumber(style.colour));
+        solidLineInside(canvas, ax, ay, bx, by, colourNumber(style.colour));
         return;
     }
     styledLine(canvas, ax, ay, bx, by, style, thinLine);
@@ -251,10 +305,20 @@ void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_
 
 void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour) {
     if (endsInside(canvas.clip, ax, ay, bx, by)) {
-        walkSolid(stepsInside(canvas, ax, ay, bx, by), colourNumber(colour));
+        solidLineInside(canvas, ax, ay, bx, by, colourNumber(colour));
         return;
     }
     thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, colour});
+}
+
+void rasterSolidLines(const Canvas& canvas, int64_t originX, int64_t originY, const ColouredLine* lines, int count) {
+    for (const ColouredLine* line = lines; line < lines + count; ++line) {
+        const int64_t ax = originX + line->x1, ay = originY + line->y1, bx = originX + line->x2, by = originY + line->y2;
+        if (endsInside(canvas.clip, ax, ay, bx, by)) [[likely]]
+            solidLineInside(canvas, ax, ay, bx, by, colourNumber(line->colour));
+        else
+            thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, line->colour});
+    }
 }
 
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/core/coloured_line.h"
+
 struct ClipRect {
     int left, top, right, bottom;  // inclusive, canvas pixels
 };
@@ -38,6 +40,8 @@ struct LineStyle {
 void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, const LineStyle& style);
 // rasterLine for a solid line of thickness 1.
 void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour);
+// rasterSolidLine for each line in turn, its ends moved by (originX, originY).
+void rasterSolidLines(const Canvas& canvas, int64_t originX, int64_t originY, const ColouredLine* lines, int count);
 // The same pixels, always by the exact clip computation and a pattern test a step.
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                        const LineStyle& style);

@@ -311,6 +311,25 @@ void line(int x1, int y1, int x2, int y2) {
     touched();
 }
 
+void colouredLines(const ColouredLine* lines, int count) {
+    if (!context.pc || !lines || count <= 0) return;
+    const bool thinSolid = context.thickness == 1 && context.linePattern == linePatterns[0];
+    const bool coloursValid = std::all_of(lines, lines + count, [](const ColouredLine& l) { return l.colour <= 15; });
+    if (!traceOn(trace()) && thinSolid && coloursValid) {
+        const Canvas& canvas = canvasWithin(context.clip);
+        if (canvas.pixels) {
+            rasterSolidLines(canvas, context.viewport.left, context.viewport.top, lines, count);
+            context.colour = lines[count - 1].colour;
+            displayTouch(context.pc->display, uint32_t(count));
+            return;
+        }
+    }
+    for (const ColouredLine* l = lines; l < lines + count; ++l) {  // traced, styled or off the screen: call by call
+        setcolor(l->colour);
+        line(l->x1, l->y1, l->x2, l->y2);
+    }
+}
+
 void floodfill(int x, int y, int border) {
     if (!context.pc) return;
     traceCall(trace(), "floodfill", {x, y, border});
@@ -356,5 +375,7 @@ void closegraph() {
     displaySetMode(context.pc->display, modeText);
     hostClose(context.pc->host);
 }
+
+bool graphicsTraced() { return context.pc && traceOn(trace()); }
 
 bool graphicsModeOn() { return context.modeOn; }

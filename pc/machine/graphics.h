@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pc/core/bgi.h"
+#include "pc/core/coloured_line.h"
 
 struct Pc;
 
@@ -26,11 +27,16 @@ void setfillstyle(int pattern, int colour);
 void settextjustify(int horizontal, int vertical);
 void rectangle(int left, int top, int right, int bottom);
 void line(int x1, int y1, int x2, int y2);
+// setcolor(colour) and then line(x1, y1, x2, y2) for each line in turn, in one call: the
+// same pixels, state and trace, without the cost of two calls a line.
+void colouredLines(const ColouredLine* lines, int count);
 void floodfill(int x, int y, int border);
 void fillpoly(int count, const int* points);  // count (x, y) pairs
 void outtextxy(int x, int y, const char* text);
 int textwidth(const char* text);
 void closegraph();
 
+// True while each graphics call writes its trace line.
+bool graphicsTraced();
 // True between a successful initgraph and closegraph.
 bool graphicsModeOn();

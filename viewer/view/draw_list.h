@@ -2,6 +2,7 @@
 // Depth ordering and the slots that each frame's lines replace one by one.
 #include <cstdint>
 
+#include "pc/core/coloured_line.h"
 #include "viewer/view/model.h"
 
 struct DrawSlot {
@@ -15,4 +16,5 @@ struct DrawState {
     int16_t drawList[memberLimit] = {};  // member indices in drawing order
     int16_t drawCount = 0;
     DrawSlot slots[memberLimit] = {};    // per drawing position; kept for the whole run
+    ColouredLine frameLines[2 * memberLimit] = {};  // a frame's erases and draws in order, when untraced
 };

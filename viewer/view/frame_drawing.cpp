@@ -89,25 +89,59 @@ void computeFrame(const Model& model, const TrigTables& trig, ViewState& view, V
     if (!view.smooth) sortDrawList(draw);
 }
 
-void drawModel(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw) {
+namespace {
+
+// The colour of the new line at drawing position s: middle, or the depth band of the
+// position when Smooth is off.
+int slotColour(const ViewState& view, int s, int count) {
+    if (view.smooth != 0) return middleColour;
+    if (s < count / 2) return farColour;
+    if (s > count / 2 + count / 3) return nearColour;
+    return middleColour;
+}
+
+// The slot at position s takes its member's new line; true when that line is to be drawn.
+bool takeNewLine(const Screen& screen, const VertexTables& vertices, const DrawState& draw, int s, DrawSlot& slot) {
+    const int16_t member = draw.drawList[s];
+    const ProjectedPoint& end = vertices.projected[vertices.endVertex[member]];
+    const ProjectedPoint& start = vertices.projected[vertices.startVertex[member]];
+    slot = DrawSlot{end.x, end.y, start.x, start.y, true};
+    return insideDrawBounds(screen, slot.x1, slot.y1) && insideDrawBounds(screen, slot.x2, slot.y2);
+}
+
+// Every call as the trace shows it: the erase colour, the old line, the middle colour, the
+// band's colour when it differs, the new line.
+void drawCallByCall(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw) {
     const int count = draw.drawCount;
     for (int s = 0; s < count; ++s) {
         DrawSlot& slot = draw.slots[s];
         setcolor(eraseColour);
         if (slot.holdsLine) line(slot.x1, slot.y1, slot.x2, slot.y2);
-
-        const int16_t member = draw.drawList[s];
-        const ProjectedPoint& end = vertices.projected[vertices.endVertex[member]];
-        const ProjectedPoint& start = vertices.projected[vertices.startVertex[member]];
-        slot = DrawSlot{end.x, end.y, start.x, start.y, true};
-
+        const bool drawn = takeNewLine(screen, vertices, draw, s, slot);
         setcolor(middleColour);
-        if (view.smooth == 0) {
-            if (s < count / 2) setcolor(farColour);
-            if (s > count / 2 + count / 3) setcolor(nearColour);
-        }
-        if (insideDrawBounds(screen, slot.x1, slot.y1) && insideDrawBounds(screen, slot.x2, slot.y2)) {
-            line(slot.x1, slot.y1, slot.x2, slot.y2);
-        }
+        const int colour = slotColour(view, s, count);
+        if (colour != middleColour) setcolor(colour);
+        if (drawn) line(slot.x1, slot.y1, slot.x2, slot.y2);
     }
+}
+
+// The same lines in the same order in one call, and the colour the last slot left set.
+void drawInOneCall(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw) {
+    const int count = draw.drawCount;
+    ColouredLine* next = draw.frameLines;
+    for (int s = 0; s < count; ++s) {
+        DrawSlot& slot = draw.slots[s];
+        if (slot.holdsLine) *next++ = {slot.x1, slot.y1, slot.x2, slot.y2, uint8_t(eraseColour)};
+        if (takeNewLine(screen, vertices, draw, s, slot))
+            *next++ = {slot.x1, slot.y1, slot.x2, slot.y2, uint8_t(slotColour(view, s, count))};
+    }
+    colouredLines(draw.frameLines, int(next - draw.frameLines));
+    if (count > 0) setcolor(slotColour(view, count - 1, count));
+}
+
+}  // namespace
+
+void drawModel(const Screen& screen, const ViewState& view, const VertexTables& vertices, DrawState& draw) {
+    if (graphicsTraced()) drawCallByCall(screen, view, vertices, draw);
+    else drawInOneCall(screen, view, vertices, draw);
 }

@@ -15,9 +15,12 @@ constexpr int canvasWidth = 64, canvasHeight = 48;
 constexpr ClipRect clip = {5, 4, 58, 43};
 constexpr uint8_t untouched = 0xA0;  // high bits no drawing ever writes
 
+// The small canvas unless told another size and clip.
 struct Picture {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(canvasWidth) * canvasHeight, untouched);
-    Canvas canvas() { return {pixels.data(), canvasWidth, canvasHeight, clip}; }
+    int width = canvasWidth, height = canvasHeight;
+    ClipRect clip = ::clip;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(width) * size_t(height), untouched);
+    Canvas canvas() { return {pixels.data(), width, height, clip}; }
 };
 
 // The rule written out step by step: every step t of the major axis, its minor offset
@@ -34,8 +37,8 @@ void ruleLine(Picture& picture, int64_t ax, int64_t ay, int64_t bx, int64_t by, 
         int64_t offset = n == 0 ? 0 : (2 * t * (m * sign) + n) / (2 * n);
         int64_t major = majorA + t, minor = minorA + sign * offset;
         int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
-        if ((pattern & (0x8000 >> (t & 15))) && clipContains(clip, x, y))
-            picture.pixels[size_t(y) * canvasWidth + size_t(x)] = uint8_t(colour & 0x0F);
+        if ((pattern & (0x8000 >> (t & 15))) && clipContains(picture.clip, x, y))
+            picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)] = uint8_t(colour & 0x0F);
     }
 }
 
@@ -146,6 +149,66 @@ TEST(RasterLine, SolidLinesOfEveryLengthAndSlopeFollowTheRule) {
         ASSERT_EQ(solid.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
         ASSERT_EQ(styled.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
     }
+}
+
+// Every line of up to seven steps from a point, in every direction: the shortest lines, where
+// the last steps of the solid path overlap its turns.
+TEST(RasterLine, EveryShortSolidLineFollowsTheRule) {
+    for (int dx = -7; dx <= 7; ++dx)
+        for (int dy = -7; dy <= 7; ++dy) {
+            Picture solid, rule;
+            rasterSolidLine(solid.canvas(), 30, 20, 30 + dx, 20 + dy, 9);
+            ruleLine(rule, 30, 20, 30 + dx, 20 + dy, 0xFFFF, 9);
+            ASSERT_EQ(solid.pixels, rule.pixels) << "(30,20)-(" << 30 + dx << "," << 20 + dy << ")";
+        }
+}
+
+// Around a thousand steps the solid path's minor offsets come from a reciprocal that is exact
+// only so far; longer lines step by remainder. Both sides of that length in every octant, and
+// 1057 steps of 1051, where the reciprocal would put step 969 one row off.
+TEST(RasterLine, LongSolidLinesFollowTheRuleOnBothSidesOfTheReciprocalsReach) {
+    std::mt19937 random(31);
+    std::vector<std::pair<int, int>> spans = {{1023, 0}, {1023, 1}, {1023, 1022}, {1023, 1023}, {1024, 1023}, {1057, 1051}};
+    for (int n : {1000, 1022, 1023, 1024, 1025, 1100})
+        for (int i = 0; i < 8; ++i) spans.push_back({n, int(random() % uint32_t(n + 1))});
+    for (const auto& [n, m] : spans) {
+        for (int octant = 0; octant < 8; ++octant) {
+            const bool xMajor = octant & 1, backwards = octant & 2, minorBack = octant & 4;
+            Picture solid{.width = xMajor ? n + 3 : m + 3, .height = xMajor ? m + 3 : n + 3};
+            solid.clip = canvasBounds(solid.canvas());
+            solid.pixels.assign(size_t(solid.width) * size_t(solid.height), untouched);
+            Picture rule = solid;
+            int64_t ax = 1, ay = 1, bx = 1 + (xMajor ? n : m), by = 1 + (xMajor ? m : n);
+            if (minorBack) std::swap(xMajor ? ay : ax, xMajor ? by : bx);
+            if (backwards) {
+                std::swap(ax, bx);
+                std::swap(ay, by);
+            }
+            rasterSolidLine(solid.canvas(), ax, ay, bx, by, 5);
+            ruleLine(rule, ax, ay, bx, by, 0xFFFF, 5);
+            ASSERT_EQ(solid.pixels, rule.pixels) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
+        }
+    }
+}
+
+// A run of lines in one call, moved by an origin, some inside the clip, some across or beyond
+// it: the pixels of each line drawn alone, in turn.
+TEST(RasterLine, ARunOfLinesDrawsEachAsASolidLineInTurn) {
+    std::mt19937 random(37);
+    std::uniform_int_distribution<int> coordinate(-20, 80), colour(0, 255);
+    std::vector<ColouredLine> lines;
+    for (int i = 0; i < 3000; ++i) {
+        const int16_t x = int16_t(coordinate(random)), y = int16_t(coordinate(random));
+        const bool shortLine = i % 3 == 0;
+        lines.push_back({x, y, int16_t(shortLine ? x + i % 7 - 3 : coordinate(random)),
+                         int16_t(shortLine ? y + i % 5 - 2 : coordinate(random)), uint8_t(colour(random))});
+    }
+    lines.push_back({-32768, -32768, 32767, 32767, 3});
+    lines.push_back({32767, -32768, -32768, 32767, 4});
+    Picture run, oneByOne;
+    rasterSolidLines(run.canvas(), -7, 3, lines.data(), int(lines.size()));
+    for (const ColouredLine& l : lines) rasterSolidLine(oneByOne.canvas(), l.x1 - 7, l.y1 + 3, l.x2 - 7, l.y2 + 3, l.colour);
+    EXPECT_EQ(run.pixels, oneByOne.pixels);
 }
 
 TEST(RasterLine, NothingLandsOutsideTheClip) {

@@ -510,6 +510,79 @@ TEST_F(Graphics, LineStylesAndThickLines) {
     EXPECT_EQ(pixel(15, 11), 15);
 }
 
+// colouredLines against setcolor and line call by call, from the same state: the screen, the
+// change counter, the result, the colour left set (a line drawn after shows it) and the trace.
+TEST_F(Graphics, ColouredLinesAreSetcolorAndLineCallByCall) {
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> x(-60, 700), y(-60, 540), colour(0, 15);
+    std::vector<ColouredLine> lines;
+    for (int i = 0; i < 400; ++i) {
+        const int16_t x1 = int16_t(x(random)), y1 = int16_t(y(random));
+        const bool shortLine = i % 2 == 0;
+        lines.push_back({x1, y1, int16_t(shortLine ? x1 + i % 9 - 4 : x(random)), int16_t(shortLine ? y1 + i % 7 - 3 : y(random)),
+                         uint8_t(colour(random))});
+    }
+    lines.push_back({-32768, 5, 32767, 300, 14});
+    struct Case {
+        const char* what;
+        int style, thickness, viewportClip;
+        bool traced, graphics;
+        uint8_t badColour;  // given to one line, 0 for none
+    };
+    const Case cases[] = {
+        {"solid, clipped to the viewport", 0, 1, 1, false, true, 0},
+        {"solid, unclipped", 0, 1, 0, false, true, 0},
+        {"dashed", 3, 1, 1, false, true, 0},
+        {"thick", 0, 3, 1, false, true, 0},
+        {"traced", 0, 1, 1, true, true, 0},
+        {"a colour out of range", 0, 1, 1, false, true, 16},
+        {"no graphics mode", 0, 1, 1, false, false, 0},
+    };
+    struct Left {
+        std::vector<uint8_t> screen;
+        uint32_t changes;
+        int result;
+        std::string trace;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ColouredLine> given = lines;
+        if (c.badColour) given[200].colour = c.badColour;
+        auto draw = [&](bool oneCall) {
+            if (graphicsModeOn()) closegraph();
+            EXPECT_EQ(start(Adapter::vga), 0);
+            setlinestyle(c.style, 0, c.thickness);
+            setviewport(20, 30, 600, 420, c.viewportClip);
+            if (!c.graphics) closegraph();
+            std::string error, path = dir + "/trace-" + std::to_string(oneCall);
+            if (c.traced) {
+                EXPECT_TRUE(traceOpen(pc.trace, path, error)) << error;
+            }
+            const uint32_t before = displayGeneration(pc.display);
+            if (oneCall) {
+                colouredLines(given.data(), int(given.size()));
+            } else {
+                for (const ColouredLine& l : given) {
+                    setcolor(l.colour);
+                    line(l.x1, l.y1, l.x2, l.y2);
+                }
+            }
+            const uint32_t changes = displayGeneration(pc.display) - before;
+            line(0, 0, 30, 0);
+            Left left{std::vector<uint8_t>(pc.display.pixels, pc.display.pixels + 640 * 480), changes, graphresult(), ""};
+            traceClose(pc.trace);
+            if (c.traced) left.trace = readFile(path);
+            return left;
+        };
+        const Left callByCall = draw(false), oneCall = draw(true);
+        EXPECT_TRUE(oneCall.screen == callByCall.screen);
+        EXPECT_EQ(oneCall.changes, callByCall.changes);
+        EXPECT_EQ(oneCall.result, callByCall.result);
+        EXPECT_EQ(oneCall.trace, callByCall.trace);
+        EXPECT_EQ(callByCall.changes, c.graphics ? given.size() : 0u);
+    }
+}
+
 TEST_F(Graphics, DrawingBeforeInitialisationOrAfterCloseLeavesTheTextScreen) {
     displayPutPixel(pc.display, 0, 0, 7);  // what the text screen shows
     line(0, 0, 100, 0);

@@ -149,6 +149,34 @@ TEST(MainLoop, AKeyOverridesAClickOfTheSamePassAndAClickGivesOneCommand) {
     EXPECT_EQ(countLines(below.trace, "delay 5"), 1) << "only the frame of the pass of the press";
 }
 
+// A traced run draws its frames call by call, an untraced one hands each frame's lines to the
+// graphics layer in one call: both leave the same display memory (the picture and the change
+// counter) and the same saved pictures, spinning, zoomed past the screen's edges, with Smooth
+// on and off.
+TEST(MainLoop, TracedAndUntracedRunsLeaveTheSameDisplay) {
+    const std::string script =
+        "key Enter\npolls 12\nkey M\npolls 6\nsnap smooth.png\nkey M\nkey PgUp\nkey PgUp\nkey PgUp\npolls 12\n"
+        "snap near.png\nkey Esc\n";
+    for (const char* example : {"truss", "cube"}) {
+        SCOPED_TRACE(example);
+        std::string left[2][3];
+        for (bool traced : {false, true}) {
+            const std::string dir = makeTempDir(std::string("traced-untraced-") + example);
+            std::filesystem::copy_file(std::string(SOURCE_DIR "/examples/") + example + "/object.xxx", dir + "/object.xxx");
+            std::vector<std::pair<std::string, std::string>> trace;
+            if (traced) trace.push_back({"PC_TRACE", dir + "/trace"});
+            const RunResult run = runViewerIn(dir, script, trace);
+            EXPECT_EQ(run.status, 0) << run.err;
+            left[traced][0] = readFile(dir + "/display");
+            left[traced][1] = readFile(dir + "/smooth.png");
+            left[traced][2] = readFile(dir + "/near.png");
+        }
+        EXPECT_FALSE(left[0][0].empty());
+        EXPECT_TRUE(left[0][0] == left[1][0]) << "the display files differ";
+        EXPECT_TRUE(left[0][1] == left[1][1] && left[0][2] == left[1][2]) << "the saved pictures differ";
+    }
+}
+
 TEST(ExampleModels, CommittedFilesAreWhatTheGeneratorWrites) {
     std::string dir = makeTempDir("examples");
     RunResult run = runProgram(TOOLS_DIR "/make-examples", {dir}, "", {});
