@@ -126,6 +126,22 @@ bool nonFinite(std::string_view token) {
     return end != text.c_str() && !std::isfinite(value);
 }
 
+// The reader takes a number's whole part, the digits before its point or exponent, as a 64-bit
+// count, and one past 18446744073709551615 wraps round without a word: 1e20 written out is 0.
+bool wholePartWraps(std::string_view token) {
+    constexpr std::string_view largest = "18446744073709551615";
+    size_t from = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    size_t to = token.find_first_not_of("0123456789", from);
+    std::string_view whole = token.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    return whole.size() > largest.size() || (whole.size() == largest.size() && whole > largest);
+}
+
+std::string wrappingError(const std::string& path, uint64_t line, std::string_view token) {
+    return shownPath(path) + " line " + std::to_string(line) + ": the coordinate " + std::string(token.substr(0, 40)) +
+           " has more whole digits than the reader takes; write it with an exponent";
+}
+
 std::string nonFiniteError(const std::string& path, uint64_t line, std::string_view token) {
     return shownPath(path) + " line " + std::to_string(line) + ": the coordinate " + std::string(token.substr(0, 40)) +
            " is not a finite number";
@@ -186,6 +202,10 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
         for (size_t k = scan.vertexWord.empty() ? 0 : 1; k < words.size(); ++k) {
             if (nonFinite(words[k])) {
                 error = nonFiniteError(path, reader->lineNumber, words[k]);
+                return false;
+            }
+            if (wholePartWraps(words[k])) {
+                error = wrappingError(path, reader->lineNumber, words[k]);
                 return false;
             }
         }
