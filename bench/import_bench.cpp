@@ -7,7 +7,8 @@
 // reading (welded, oriented, counted, simplified, sized) is also timed alone, against the
 // reading of the same run. The
 // fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
-// simplification of the whole mesh, then trials on a small one).
+// simplification of the whole mesh, then trials on a small one). The checks of an OBJ of 10^6
+// triangles are set against Assimp's reading of it.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -103,6 +104,20 @@ double processorSeconds() {
     return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
 }
 
+// Two times summed over the iterations, as milliseconds an iteration, and the ratio of the
+// measured one to the reference.
+struct SummedTime {
+    const char* name;
+    double seconds;
+};
+
+void countTimes(benchmark::State& state, SummedTime measured, SummedTime reference, const char* ratio) {
+    const double n = double(state.iterations());
+    state.counters[measured.name] = 1e3 * measured.seconds / n;
+    state.counters[reference.name] = 1e3 * reference.seconds / n;
+    state.counters[ratio] = measured.seconds / reference.seconds;
+}
+
 // The reading alone and the whole opening, in turn in every iteration; the time reported is
 // the opening's, the counters give both and their ratio.
 void openAgainstReading(benchmark::State& state) {
@@ -125,10 +140,7 @@ void openAgainstReading(benchmark::State& state) {
         opening += opened - read;
         state.SetIterationTime(opened - read);
     }
-    const double n = double(state.iterations());
-    state.counters["read_ms"] = 1e3 * reading / n;
-    state.counters["open_ms"] = 1e3 * opening / n;
-    state.counters["open_over_read"] = opening / reading;
+    countTimes(state, {"open_ms", opening}, {"read_ms", reading}, "open_over_read");
 }
 
 // The reading alone, then the model of what it read as wireMesh makes it, in turn in every
@@ -152,38 +164,67 @@ void wireAgainstReading(benchmark::State& state) {
         wiring += wired - read;
         state.SetIterationTime(wired - read);
     }
-    const double n = double(state.iterations());
-    state.counters["read_ms"] = 1e3 * reading / n;
-    state.counters["wire_ms"] = 1e3 * wiring / n;
-    state.counters["wire_over_read"] = wiring / reading;
+    countTimes(state, {"wire_ms", wiring}, {"read_ms", reading}, "wire_over_read");
 }
 
-// The importer's own reading of the binary STL against Assimp's reading and gathering of the
-// same file in this process (what the reading box's child did for it, before the hand-over).
-void binaryStlAgainstAssimp(benchmark::State& state) {
-    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+// The processor time of Assimp's reading and gathering of a checked file in this process, or
+// -1 when it fails.
+double assimpSeconds(const std::string& path) {
+    double start = processorSeconds();
+    Mesh mesh;
+    std::string error;
+    if (!readCheckedMesh(path, mesh, error)) return -1;
+    benchmark::DoNotOptimize(mesh.points.data());
+    mesh = Mesh{};
+    return processorSeconds() - start;
+}
+
+// The wavy square of 999,698 triangles as an OBJ, written once.
+const std::string& wavyObj() {
+    static const std::string path = [] {
+        const std::string file = benchScratchDir("import-bench") + "/square.obj";
+        const Mesh mesh = wavySquare(707);
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        if (!out) return std::string();
+        for (const MeshPoint& p : mesh.points) std::fprintf(out, "v %g %g %.6f\n", p.x, p.y, p.z);
+        for (size_t f = 0; f < mesh.faceCorners.size(); f += 3)
+            std::fprintf(out, "f %u %u %u\n", mesh.faceCorners[f] + 1, mesh.faceCorners[f + 1] + 1, mesh.faceCorners[f + 2] + 1);
+        return std::fclose(out) == 0 ? file : std::string();
+    }();
+    return path;
+}
+
+// What the importer does itself on a big file, set against Assimp's reading and gathering of
+// the same file in this process: its reading of the binary STL (what the reading box's child did
+// for it, before the hand-over), or its checks of the OBJ before Assimp reads it (the lines
+// counted, the coordinates checked for numbers that are not finite).
+enum class OwnStep { binaryStlReading, objChecks };
+
+const std::string& ownStepFile(OwnStep step) { return step == OwnStep::objChecks ? wavyObj() : millionTriangles(); }
+
+bool runOwnStep(OwnStep step) {
+    std::string error;
+    if (step == OwnStep::objChecks) return checkMeshFile(wavyObj(), error);
+    Mesh mesh;
+    bool read = readBinaryStl(millionTriangles(), mesh, error) == BinaryStlReading::read;
+    benchmark::DoNotOptimize(mesh.points.data());
+    return read;
+}
+
+void ownAgainstAssimp(benchmark::State& state, OwnStep step) {
+    if (ownStepFile(step).empty()) return state.SkipWithError("the mesh could not be written");
     double own = 0, assimp = 0;
     for (auto _ : state) {
         double start = processorSeconds();
-        Mesh mesh;
-        std::string error;
-        if (readBinaryStl(millionTriangles(), mesh, error) != BinaryStlReading::read)
-            return state.SkipWithError("not read as a binary STL");
-        benchmark::DoNotOptimize(mesh.points.data());
-        mesh = Mesh{};
-        double read = processorSeconds();
-        if (!readCheckedMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(mesh.points.data());
-        mesh = Mesh{};
-        double assimpRead = processorSeconds();
-        own += read - start;
-        assimp += assimpRead - read;
-        state.SetIterationTime(read - start);
+        if (!runOwnStep(step)) return state.SkipWithError("the importer's own step failed");
+        double ownDone = processorSeconds();
+        double assimpRead = assimpSeconds(ownStepFile(step));
+        if (assimpRead < 0) return state.SkipWithError("Assimp did not read the mesh");
+        own += ownDone - start;
+        assimp += assimpRead;
+        state.SetIterationTime(ownDone - start);
     }
-    const double n = double(state.iterations());
-    state.counters["own_ms"] = 1e3 * own / n;
-    state.counters["assimp_ms"] = 1e3 * assimp / n;
-    state.counters["own_over_assimp"] = own / assimp;
+    countTimes(state, {"own_ms", own}, {"assimp_ms", assimp}, "own_over_assimp");
 }
 
 }  // namespace
@@ -191,4 +232,6 @@ void binaryStlAgainstAssimp(benchmark::State& state) {
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(wireAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(binaryStlAgainstAssimp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ownAgainstAssimp, binaryStl, OwnStep::binaryStlReading)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ownAgainstAssimp, objChecks, OwnStep::objChecks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

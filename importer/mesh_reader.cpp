@@ -77,8 +77,9 @@ bool nextLine(LineReader& reader, std::string& line) {
     return any;
 }
 
-std::vector<std::string_view> tokens(std::string_view line) {
-    std::vector<std::string_view> out;
+// The words of a line into out, whose room is kept from line to line.
+void splitTokens(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     size_t i = 0;
     auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '/' || c == ','; };
     while (i < line.size()) {
@@ -87,11 +88,35 @@ std::vector<std::string_view> tokens(std::string_view line) {
         while (i < line.size() && !separator(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
+}
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    splitTokens(line, out);
     return out;
+}
+
+// The token is this word in any case (word is in lower case).
+bool isWord(std::string_view token, std::string_view word) {
+    if (token.size() != word.size()) return false;
+    for (size_t i = 0; i < token.size(); ++i)
+        if ((token[i] >= 'A' && token[i] <= 'Z' ? token[i] - 'A' + 'a' : token[i]) != word[i]) return false;
+    return true;
+}
+
+// Digits and points alone, after a sign, and too few digits to reach 1e300: a finite number
+// (as far as it is one), which most coordinates are, told without strtod.
+bool plainlyFinite(std::string_view token) {
+    size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    if (i == token.size() || token.size() - i > 300) return false;
+    for (; i < token.size(); ++i)
+        if ((token[i] < '0' || token[i] > '9') && token[i] != '.') return false;
+    return true;
 }
 
 // A number that is NaN or infinite as written, or too large to be a double.
 bool nonFinite(std::string_view token) {
+    if (plainlyFinite(token)) return false;
     std::string text = lowered(token);
     size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
     if (text.compare(sign, 3, "nan") == 0 || text.compare(sign, 3, "inf") == 0) return true;
@@ -99,6 +124,22 @@ bool nonFinite(std::string_view token) {
     errno = 0;
     double value = std::strtod(text.c_str(), &end);
     return end != text.c_str() && !std::isfinite(value);
+}
+
+// The reader takes a number's whole part, the digits before its point or exponent, as a 64-bit
+// count, and one past 18446744073709551615 wraps round without a word: 1e20 written out is 0.
+bool wholePartWraps(std::string_view token) {
+    constexpr std::string_view largest = "18446744073709551615";
+    size_t from = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    size_t to = token.find_first_not_of("0123456789", from);
+    std::string_view whole = token.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    return whole.size() > largest.size() || (whole.size() == largest.size() && whole > largest);
+}
+
+std::string wrappingError(const std::string& path, uint64_t line, std::string_view token) {
+    return shownPath(path) + " line " + std::to_string(line) + ": the coordinate " + std::string(token.substr(0, 40)) +
+           " has more whole digits than the reader takes; write it with an exponent";
 }
 
 std::string nonFiniteError(const std::string& path, uint64_t line, std::string_view token) {
@@ -132,21 +173,21 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
     auto reader = std::make_unique<LineReader>();
     reader->file = file;
     std::string line;
+    std::vector<std::string_view> words;
     uint64_t vertices = 0, faces = 0;
     std::vector<uint64_t> parts(scan.parts.size());
     while (nextLine(*reader, line)) {
         if (reader->lineNumber < scan.firstDataLine) continue;
-        auto words = tokens(line);
+        splitTokens(line, words);
         if (words.empty() || words[0][0] == '#') continue;
         bool coordinates = scan.vertexWord.empty();
-        if (!coordinates && lowered(words[0]) == scan.vertexWord) {
+        if (!coordinates && isWord(words[0], scan.vertexWord)) {
             coordinates = true;
             ++vertices;
         } else {
-            std::string first = lowered(words[0]);
-            for (std::string_view word : scan.faceWords) faces += first == word;
+            for (std::string_view word : scan.faceWords) faces += isWord(words[0], word);
             for (size_t k = 0; k < parts.size(); ++k) {
-                if (first != scan.parts[k].word || ++parts[k] <= scan.parts[k].limit) continue;
+                if (!isWord(words[0], scan.parts[k].word) || ++parts[k] <= scan.parts[k].limit) continue;
                 error = shownPath(path) + " holds more than " + countText(scan.parts[k].limit) + " " +
                         scan.parts[k].what + "; the importer reads at most " + countText(scan.parts[k].limit);
                 return false;
@@ -161,6 +202,10 @@ bool scanText(const std::string& path, std::FILE* file, const TextScan& scan, st
         for (size_t k = scan.vertexWord.empty() ? 0 : 1; k < words.size(); ++k) {
             if (nonFinite(words[k])) {
                 error = nonFiniteError(path, reader->lineNumber, words[k]);
+                return false;
+            }
+            if (wholePartWraps(words[k])) {
+                error = wrappingError(path, reader->lineNumber, words[k]);
                 return false;
             }
         }

@@ -328,6 +328,12 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
     std::string dir = makeTempDir("importer-errors");
     writeFile(dir + "/nan.obj", "# corner\nv 0 0 0\nv 1 0 0\nv nan 1 0\nf 1 2 3\n");
     writeFile(dir + "/huge.obj", "v 0 0 0\nv 1 0 1e999\nv 0 1 0\nf 1 2 3\n");
+    writeFile(dir + "/digits.obj", "v 0 0 0\nv 1 0 " + std::string(400, '9') + "\nv 0 1 0\nf 1 2 3\n");  // no exponent
+    // Assimp takes the whole part as a 64-bit count: one past its largest wraps round to a wrong point
+    writeFile(dir + "/wraps.obj", "v 0 0 0\nv 1 0 18446744073709551616\nv 0 1 0\nf 1 2 3\n");
+    writeFile(dir + "/wraps.off", "OFF\n3 1 0\n0 0 0\n-000099999999999999999999.5 1 0\n0 0 1\n3 0 1 2\n");
+    writeFile(dir + "/whole-parts-that-fit.obj",
+              "v 0 0 0\nv 18446744073709551615 0 0\nv 0 00000000000000000000000000001 0\nv 0 0 -1e25\nf 1 2 3 4\n");
     writeFile(dir + "/inf.ply",
               "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
               "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n-inf 0 0\n0 1 0\n3 0 1 2\n");
@@ -363,7 +369,12 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
     } cases[] = {
         {"nan.obj", "nan.obj line 4: the coordinate nan is not a finite number"},
         {"huge.obj", "huge.obj line 2: the coordinate 1e999 is not a finite number"},
+        {"digits.obj", "digits.obj line 2: the coordinate 9999999999999999999999999999999999999999 is not a finite number"},
         {"inf.ply", "inf.ply line 11: the coordinate -inf is not a finite number"},
+        {"wraps.obj", "wraps.obj line 2: the coordinate 18446744073709551616 has more whole digits than the reader "
+                      "takes; write it with an exponent"},
+        {"wraps.off", "wraps.off line 4: the coordinate -000099999999999999999999.5 has more whole digits than the "
+                      "reader takes; write it with an exponent"},
         {"nan.stl", "nan.stl: vertex 3 has a coordinate that is infinite, not a number, or beyond 3.4e38 (the "
                     "largest the reader keeps)"},
         {"beyond.ply", "beyond.ply: vertex 2 has a coordinate that is infinite, not a number, or beyond 3.4e38 (the "
@@ -380,6 +391,8 @@ TEST(ImporterBounds, CoordinatesThatAreNotNumbersAndMeshesWithNothingToDrawAreEr
         EXPECT_EQ(run.err, "morvex-import: " + std::string(c.message) + "\n");
         EXPECT_FALSE(std::filesystem::exists(dir + "/out.xxx")) << c.mesh;
     }
+    RunResult fits = runProgram(importer, {"whole-parts-that-fit.obj", "-o", "fits.xxx"}, dir, {});
+    EXPECT_EQ(fits.status, 0) << fits.err;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"--fast"}, {"a.obj", "b.obj"}, {"nan.obj", "-o"}, {"nan.obj", "--up", "x"}, {"nan.obj", "--up"},
              {"nan.obj", "--edges", "some"}, {"nan.obj", "--edges=features=0"}, {"nan.obj", "--edges=features=9x"}}) {
