@@ -27,6 +27,7 @@ SideList sortedSides(const std::vector<uint32_t>& triangles, size_t pointCount) 
     for (size_t p = 0; p < pointCount; ++p) {
         uint64_t* begin = list.entries.data() + list.first[p];
         uint64_t* end = list.entries.data() + list.first[p + 1];
+        if (end - begin < 2) continue;  // nothing to order, and a point of no side may have no storage
         if (end - begin > fewSides) {
             std::sort(begin, end);
             continue;
