@@ -118,53 +118,43 @@ void countTimes(benchmark::State& state, SummedTime measured, SummedTime referen
     state.counters[ratio] = measured.seconds / reference.seconds;
 }
 
-// The reading alone and the whole opening, in turn in every iteration; the time reported is
-// the opening's, the counters give both and their ratio.
-void openAgainstReading(benchmark::State& state) {
-    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
-    double reading = 0, opening = 0;
-    ImportOptions options;
-    options.fit = true;
-    for (auto _ : state) {
-        double start = processorSeconds();
-        Mesh mesh;
-        std::string error;
-        if (!readMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(mesh.points.data());
-        mesh = Mesh{};
-        double read = processorSeconds();
-        ImportResult result = importMesh(millionTriangles(), options);
-        if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
-        double opened = processorSeconds();
-        reading += read - start;
-        opening += opened - read;
-        state.SetIterationTime(opened - read);
-    }
-    countTimes(state, {"open_ms", opening}, {"read_ms", reading}, "open_over_read");
+// The 10^6-triangle mesh as the importer reads it; false, the run skipped, on an error.
+bool readMillionTriangles(benchmark::State& state, Mesh& mesh) {
+    std::string error;
+    if (readMesh(millionTriangles(), mesh, error)) return true;
+    state.SkipWithError(error.c_str());
+    return false;
 }
 
-// The reading alone, then the model of what it read as wireMesh makes it, in turn in every
-// iteration; the time reported is the model's, the counters give both and their ratio.
-void wireAgainstReading(benchmark::State& state) {
+// What is set against the reading: the whole opening as `morvex MESH` does it (read again, in
+// the box where it takes one), or the model of the mesh just read, as wireMesh makes it.
+enum class AfterReading { wholeOpening, wireModel };
+
+// The reading alone, then the step, in turn in every iteration; the time reported is the
+// step's, the counters give both and their ratio.
+void againstReading(benchmark::State& state, AfterReading step) {
     if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
-    double reading = 0, wiring = 0;
+    double reading = 0, stepping = 0;
     ImportOptions options;
     options.fit = true;
     for (auto _ : state) {
         double start = processorSeconds();
         Mesh mesh;
-        std::string error;
-        if (!readMesh(millionTriangles(), mesh, error)) return state.SkipWithError(error.c_str());
-        turnToViewerFrame(mesh, UpAxis::z);
+        if (!readMillionTriangles(state, mesh)) return;
+        benchmark::DoNotOptimize(mesh.points.data());
+        if (step == AfterReading::wholeOpening) mesh = Mesh{};
+        else turnToViewerFrame(mesh, UpAxis::z);
         double read = processorSeconds();
-        ImportResult result = wireMesh(mesh, "sphere.stl", options);
+        ImportResult result = step == AfterReading::wholeOpening ? importMesh(millionTriangles(), options)
+                                                                 : wireMesh(mesh, "sphere.stl", options);
         if (!result.ok || !result.fit.fitted) return state.SkipWithError("no fit");
-        double wired = processorSeconds();
+        double done = processorSeconds();
         reading += read - start;
-        wiring += wired - read;
-        state.SetIterationTime(wired - read);
+        stepping += done - read;
+        state.SetIterationTime(done - read);
     }
-    countTimes(state, {"wire_ms", wiring}, {"read_ms", reading}, "wire_over_read");
+    if (step == AfterReading::wholeOpening) countTimes(state, {"open_ms", stepping}, {"read_ms", reading}, "open_over_read");
+    else countTimes(state, {"wire_ms", stepping}, {"read_ms", reading}, "wire_over_read");
 }
 
 // The processor time of Assimp's reading and gathering of a checked file in this process, or
@@ -230,8 +220,10 @@ void ownAgainstAssimp(benchmark::State& state, OwnStep step) {
 }  // namespace
 
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
-BENCHMARK(openAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(wireAgainstReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(againstReading, openAgainstReading, AfterReading::wholeOpening)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(againstReading, wireAgainstReading, AfterReading::wireModel)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ownAgainstAssimp, binaryStl, OwnStep::binaryStlReading)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ownAgainstAssimp, objChecks, OwnStep::objChecks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

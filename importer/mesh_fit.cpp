@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "importer/mixed_hash.h"
+
 namespace {
 
 // A simplification in steps: first once to a few thousand triangles, then a search for the
@@ -240,13 +242,6 @@ void addLeftOutSides(const Sides& sides, size_t pointCount, size_t members, std:
 }  // namespace
 
 namespace {
-
-uint64_t mixed(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-}
 
 struct FloatPlace {
     uint32_t x, y, z;  // the bits of the float coordinates

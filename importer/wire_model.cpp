@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "importer/mixed_hash.h"
 #include "importer/radix_sort.h"
 
 namespace {
@@ -14,13 +15,6 @@ struct Place {
 };
 
 bool operator==(const Place& a, const Place& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-uint64_t mixed(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-}
 
 // The places met so far, numbered in the order they were first met: open addressing over a
 // power of two of slots, grown at half full.

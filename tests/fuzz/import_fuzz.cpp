@@ -16,6 +16,7 @@
 #include <string>
 
 #include "importer/mesh_import.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -30,29 +31,12 @@ constexpr const char* endings[] = {
 constexpr size_t endingCount = sizeof endings / sizeof endings[0];
 constexpr MeshBoxLimits fuzzLimits{.seconds = 1, .megabytes = 512};  // a loop costs a second, not thirty
 
-char importDirectory[] = "/tmp/import-fuzz-XXXXXX";
-
-// The folder goes with the process (libFuzzer and the replaying tests end through exit()),
-// whatever became of the readers' children.
-void removeImportDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(importDirectory, ignored);
-}
-
-const std::string& importFolder() {
-    static std::string folder = [] {
-        if (!mkdtemp(importDirectory)) std::abort();
-        std::atexit(removeImportDirectory);
-        return std::string(importDirectory);
-    }();
-    return folder;
-}
 
 }  // namespace
 
 int fuzzImport(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    std::string path = importFolder() + "/mesh." + endings[data[0] % endingCount];
+    std::string path = fuzzFolder("import-fuzz") + "/mesh." + endings[data[0] % endingCount];
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) std::abort();
     if (size > 2) std::fwrite(data + 2, 1, size - 2, file);

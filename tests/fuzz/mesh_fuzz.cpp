@@ -11,32 +11,17 @@
 #include <string>
 
 #include "importer/mesh_reader.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
-char fuzzDirectory[] = "/tmp/mesh-fuzz-XXXXXX";
 constexpr const char* names[] = {"/mesh.obj", "/mesh.stl", "/mesh.ply", "/mesh.off"};
-
-// The folder goes with the process: libFuzzer and the replaying tests end through exit().
-void removeFuzzDirectory() {
-    for (const char* name : names) unlink((std::string(fuzzDirectory) + name).c_str());
-    rmdir(fuzzDirectory);
-}
-
-const std::string& fuzzFolder() {
-    static std::string folder = [] {
-        if (!mkdtemp(fuzzDirectory)) std::abort();
-        std::atexit(removeFuzzDirectory);
-        return std::string(fuzzDirectory);
-    }();
-    return folder;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    std::string path = fuzzFolder() + names[data[0] % 4];
+    std::string path = fuzzFolder("mesh-fuzz") + names[data[0] % 4];
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) std::abort();
     if (size > 1) std::fwrite(data + 1, 1, size - 1, file);

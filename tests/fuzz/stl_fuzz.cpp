@@ -13,27 +13,12 @@
 #include <string>
 
 #include "importer/binary_stl.h"
+#include "tests/fuzz/fuzz_folder.h"
 #include "tests/same_mesh.h"
 
 namespace {
 
-char fuzzDirectory[] = "/tmp/stl-fuzz-XXXXXX";
 constexpr const char* names[] = {"/mesh.stl", "/MESH.STL"};
-
-// The folder goes with the process: libFuzzer and the replaying tests end through exit().
-void removeFuzzDirectory() {
-    for (const char* name : names) unlink((std::string(fuzzDirectory) + name).c_str());
-    rmdir(fuzzDirectory);
-}
-
-const std::string& fuzzFolder() {
-    static std::string folder = [] {
-        if (!mkdtemp(fuzzDirectory)) std::abort();
-        std::atexit(removeFuzzDirectory);
-        return std::string(fuzzDirectory);
-    }();
-    return folder;
-}
 
 }  // namespace
 
@@ -45,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.resize(84 + 50 * size_t{triangles});
         std::memcpy(file.data() + 80, &triangles, 4);
     }
-    std::string path = fuzzFolder() + names[(data[0] >> 1) & 1];
+    std::string path = fuzzFolder("stl-fuzz") + names[(data[0] >> 1) & 1];
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) std::abort();
     std::fwrite(file.data(), 1, file.size(), out);
