@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "importer/mixed_hash.h"
+#include "importer/place_table.h"
 
 namespace {
 
@@ -264,69 +264,24 @@ FloatPlace floatPlace(const MeshPoint& p) {
     return {bitsOf(static_cast<float>(p.x)), bitsOf(static_cast<float>(p.y)), bitsOf(static_cast<float>(p.z))};
 }
 
-// The places met so far, numbered in the order first met: open addressing over a power of two
-// of slots, grown at half full.
-struct PlaceTable {
-    struct Slot {
-        FloatPlace place;
-        uint32_t number;
-    };
-    static constexpr uint32_t empty = UINT32_MAX;
-    std::vector<Slot> slots = std::vector<Slot>(64, Slot{{}, empty});
-    size_t count = 0;
-};
-
-size_t slotOf(const FloatPlace& p, size_t mask) {
-    return mixed((uint64_t(p.x) | uint64_t(p.y) << 32) ^ uint64_t(p.z) * 0x9E3779B97F4A7C15ull) & mask;
-}
-
-uint32_t placeNumber(PlaceTable& table, const FloatPlace& p) {
-    if (2 * (table.count + 1) > table.slots.size()) {
-        std::vector<PlaceTable::Slot> old(2 * table.slots.size(), PlaceTable::Slot{{}, PlaceTable::empty});
-        old.swap(table.slots);
-        const size_t mask = table.slots.size() - 1;
-        for (const PlaceTable::Slot& slot : old) {
-            if (slot.number == PlaceTable::empty) continue;
-            size_t at = slotOf(slot.place, mask);
-            while (table.slots[at].number != PlaceTable::empty) at = (at + 1) & mask;
-            table.slots[at] = slot;
-        }
-    }
-    const size_t mask = table.slots.size() - 1;
-    for (size_t at = slotOf(p, mask);; at = (at + 1) & mask) {
-        PlaceTable::Slot& slot = table.slots[at];
-        if (slot.number == PlaceTable::empty) {
-            slot = {p, uint32_t(table.count++)};
-            return slot.number;
-        }
-        if (slot.place.x == p.x && slot.place.y == p.y && slot.place.z == p.z) return slot.number;
-    }
-}
-
 }  // namespace
 
 // Points on one float place (bit for bit) become one, numbered in the order first met; each
 // keeps the last of its points, and the positions are those floats.
 Welded weldMesh(const Mesh& mesh) {
     Welded welded;
-    PlaceTable table;
+    PlaceTable<FloatPlace> table;
     std::vector<uint32_t> remap(mesh.points.size());
     constexpr size_t ahead = 16;  // points whose slots are fetched while this one is looked up
     for (size_t i = 0; i < mesh.points.size(); ++i) {
-        if (i + ahead < mesh.points.size())
-            __builtin_prefetch(&table.slots[slotOf(floatPlace(mesh.points[i + ahead]), table.slots.size() - 1)]);
-        remap[i] = placeNumber(table, floatPlace(mesh.points[i]));
+        if (i + ahead < mesh.points.size()) prefetchPlace(table, floatPlace(mesh.points[i + ahead]));
+        remap[i] = placeId(table, floatPlace(mesh.points[i]));
     }
-    welded.points.resize(table.count);
+    welded.points.resize(table.places.size());
     for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
-    welded.positions.resize(3 * table.count);
-    for (const PlaceTable::Slot& slot : table.slots) {
-        if (slot.number == PlaceTable::empty) continue;
-        float* position = welded.positions.data() + 3 * size_t(slot.number);
-        position[0] = floatOf(slot.place.x);
-        position[1] = floatOf(slot.place.y);
-        position[2] = floatOf(slot.place.z);
-    }
+    welded.positions.reserve(3 * table.places.size());
+    for (const FloatPlace& place : table.places)
+        welded.positions.insert(welded.positions.end(), {floatOf(place.x), floatOf(place.y), floatOf(place.z)});
     size_t count = 0;
     for (uint32_t n : mesh.faceSizes) count += n - 2;
     welded.triangles.reserve(3 * count);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "importer/mixed_hash.h"
+#include "importer/place_table.h"
 #include "importer/radix_sort.h"
 
 namespace {
@@ -13,49 +14,6 @@ namespace {
 struct Place {
     int32_t x, y, z;
 };
-
-bool operator==(const Place& a, const Place& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-// The places met so far, numbered in the order they were first met: open addressing over a
-// power of two of slots, grown at half full.
-struct PlaceTable {
-    static constexpr uint32_t empty = UINT32_MAX;
-    struct Slot {
-        Place place;
-        uint32_t id;
-    };
-    std::vector<Slot> slots;
-    std::vector<Place> places;  // by id
-};
-
-size_t slotOf(const Place& p, size_t mask) {
-    const uint64_t xy = uint64_t(uint32_t(p.x)) | (uint64_t(uint32_t(p.y)) << 32);
-    return mixed(xy ^ (uint64_t(uint32_t(p.z)) * 0x9E3779B97F4A7C15ull)) & mask;
-}
-
-void growPlaces(PlaceTable& table) {
-    table.slots.assign(std::max<size_t>(64, table.slots.size() * 2), {{0, 0, 0}, PlaceTable::empty});
-    const size_t mask = table.slots.size() - 1;
-    for (uint32_t id = 0; id < table.places.size(); ++id) {
-        size_t at = slotOf(table.places[id], mask);
-        while (table.slots[at].id != PlaceTable::empty) at = (at + 1) & mask;
-        table.slots[at] = {table.places[id], id};
-    }
-}
-
-uint32_t placeId(PlaceTable& table, const Place& p) {
-    if (2 * (table.places.size() + 1) > table.slots.size()) growPlaces(table);
-    const size_t mask = table.slots.size() - 1;
-    for (size_t at = slotOf(p, mask);; at = (at + 1) & mask) {
-        PlaceTable::Slot& slot = table.slots[at];
-        if (slot.id == PlaceTable::empty) {
-            slot = {p, uint32_t(table.places.size())};
-            table.places.push_back(p);
-            return slot.id;
-        }
-        if (slot.place == p) return slot.id;
-    }
-}
 
 // The unordered pairs of place ids met so far, as low id << 32 | high id.
 struct PairSet {
@@ -134,7 +92,7 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
     PlacedEnds placed;
     if (edges.empty()) return placed;
     const Placing placing = placingOf(points, edges, grid, wanted);
-    PlaceTable table;
+    PlaceTable<Place> table;
     // A point's place id is kept once found, where the edges use most of the points.
     constexpr uint32_t unplaced = UINT32_MAX;
     const bool remember = points.size() <= 4 * edges.size();

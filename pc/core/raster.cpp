@@ -304,7 +304,7 @@ void rasterLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_
 }
 
 void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by, int colour) {
-    if (endsInside(canvas.clip, ax, ay, bx, by)) {
+    if (endsInside(canvas.clip, ax, ay, bx, by)) [[likely]] {
         solidLineInside(canvas, ax, ay, bx, by, colourNumber(colour));
         return;
     }
@@ -312,13 +312,8 @@ void rasterSolidLine(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, i
 }
 
 void rasterSolidLines(const Canvas& canvas, int64_t originX, int64_t originY, const ColouredLine* lines, int count) {
-    for (const ColouredLine* line = lines; line < lines + count; ++line) {
-        const int64_t ax = originX + line->x1, ay = originY + line->y1, bx = originX + line->x2, by = originY + line->y2;
-        if (endsInside(canvas.clip, ax, ay, bx, by)) [[likely]]
-            solidLineInside(canvas, ax, ay, bx, by, colourNumber(line->colour));
-        else
-            thinLine(canvas, ax, ay, bx, by, LineStyle{solidPattern, 1, line->colour});
-    }
+    for (const ColouredLine* line = lines; line < lines + count; ++line)
+        rasterSolidLine(canvas, originX + line->x1, originY + line->y1, originX + line->x2, originY + line->y2, line->colour);
 }
 
 void rasterLineGeneral(const Canvas& canvas, int64_t ax, int64_t ay, int64_t bx, int64_t by,
