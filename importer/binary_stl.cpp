@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "importer/float_place.h"
+#include "importer/place_table.h"
+
 namespace {
 
 constexpr uint64_t headerBytes = 80, countBytes = 4, triangleBytes = 50;
@@ -46,30 +49,43 @@ bool startsWithByteOrderMark(std::string_view head) {
     return std::any_of(std::begin(marks), std::end(marks), [&](std::string_view mark) { return head.starts_with(mark); });
 }
 
+// Each corner a point of its own, or one point a float place.
+struct CornerPlacing {
+    CornerPoints corners;
+    PlaceTable<FloatPlace> table;
+};
+
+const unsigned char* cornerBytesAt(const std::vector<unsigned char>& piece, uint64_t corner) {
+    return piece.data() + corner / 3 * triangleBytes + normalBytes + corner % 3 * cornerBytes;
+}
+
 // Assimp places the mesh through its node tree's identity transforms, 1*x + 0*y + 0*z + 0 in
 // floats: a finite coordinate stays as it is, except that -0 becomes +0.
-double placed(float coordinate) { return double(coordinate + 0.0f); }
+void addCorner(CornerPlacing& placing, const float (&xyz)[3], Mesh& mesh) {
+    const float x = xyz[0] + 0.0f, y = xyz[1] + 0.0f, z = xyz[2] + 0.0f;
+    uint32_t point = static_cast<uint32_t>(mesh.points.size());
+    if (placing.corners == CornerPoints::shared) point = placeId(placing.table, floatPlace(x, y, z));
+    if (point == mesh.points.size()) mesh.points.push_back({double(x), double(y), double(z)});
+    mesh.faceCorners.push_back(point);
+}
 
 // The triangles' corners, one piece of the file after another: false when the file got shorter,
 // error set at a coordinate that is not finite.
-bool readCorners(int fd, uint32_t triangles, const std::string& path, Mesh& mesh, std::string& error) {
+bool readCorners(int fd, uint32_t triangles, const std::string& path, CornerPlacing& placing, Mesh& mesh,
+                 std::string& error) {
     std::vector<unsigned char> piece(trianglesAPiece * triangleBytes);
     uint64_t offset = headerBytes + countBytes;
     for (uint64_t done = 0; done < triangles;) {
         uint64_t n = std::min<uint64_t>(trianglesAPiece, triangles - done);
         if (!readAt(fd, piece.data(), n * triangleBytes, offset)) return false;
-        for (uint64_t t = 0; t < n; ++t) {
-            const unsigned char* corner = piece.data() + t * triangleBytes + normalBytes;
-            for (int c = 0; c < 3; ++c, corner += cornerBytes) {
-                float xyz[3];
-                std::memcpy(xyz, corner, sizeof xyz);
-                if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
-                    error = nonFiniteVertexError(path, mesh.points.size());
-                    return true;
-                }
-                mesh.faceCorners.push_back(static_cast<uint32_t>(mesh.points.size()));
-                mesh.points.push_back({placed(xyz[0]), placed(xyz[1]), placed(xyz[2])});
+        for (uint64_t corner = 0; corner < 3 * n; ++corner) {
+            float xyz[3];
+            std::memcpy(xyz, cornerBytesAt(piece, corner), sizeof xyz);
+            if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
+                error = nonFiniteVertexError(path, mesh.faceCorners.size());
+                return true;
             }
+            addCorner(placing, xyz, mesh);
         }
         done += n;
         offset += n * triangleBytes;
@@ -79,7 +95,7 @@ bool readCorners(int fd, uint32_t triangles, const std::string& path, Mesh& mesh
 
 }  // namespace
 
-BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string& error) {
+BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string& error, CornerPoints corners) {
     OpenFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     struct stat info;
     if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return BinaryStlReading::notTaken;
@@ -92,15 +108,18 @@ BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string&
     std::memcpy(&triangles, head.data() + headerBytes, countBytes);
     if (triangles == 0 || triangles > meshFaceLimit || headerBytes + countBytes + triangleBytes * triangles != size)
         return BinaryStlReading::notTaken;
-    mesh.points.reserve(3 * size_t{triangles});
+    // a closed mesh has about one point for two triangles
+    mesh.points.reserve(corners == CornerPoints::shared ? size_t{triangles} / 2 + 3 : 3 * size_t{triangles});
     mesh.faceCorners.reserve(3 * size_t{triangles});
+    CornerPlacing placing{corners, {}};
     std::string refusal;
-    if (!readCorners(file.fd, triangles, path, mesh, refusal) || !refusal.empty()) {
+    if (!readCorners(file.fd, triangles, path, placing, mesh, refusal) || !refusal.empty()) {
         mesh = Mesh{};
         if (refusal.empty()) return BinaryStlReading::notTaken;
         error = refusal;
         return BinaryStlReading::refused;
     }
     mesh.faceSizes.assign(triangles, 3);
+    mesh.pointsOnePlaceEach = corners == CornerPoints::shared;
     return BinaryStlReading::read;
 }

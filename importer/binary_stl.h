@@ -14,5 +14,6 @@ enum class BinaryStlReading { notTaken, read, refused };
 // a binary STL beyond doubt: checked as an STL, 1 to meshFaceLimit triangles, and exactly
 // 84 + 50 bytes a triangle long. refused comes with Assimp's path's error (a coordinate that is
 // not finite); notTaken leaves mesh and error empty, for the usual reading (a file that changed
-// while read included).
-BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string& error);
+// while read included). With CornerPoints::shared the corners on one float place are one point.
+BinaryStlReading readBinaryStl(const std::string& path, Mesh& mesh, std::string& error,
+                               CornerPoints corners = CornerPoints::asRead);

@@ -344,7 +344,8 @@ uint64_t limitInForce(int resource, uint64_t value, unsigned shift) {
 
 }  // namespace
 
-bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error) {
+bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error,
+                   CornerPoints corners) {
     if (!checkMeshFile(path, error)) return false;
     const std::string shown = shownPath(path);
     const unsigned seconds = static_cast<unsigned>(limitInForce(RLIMIT_CPU, limits.seconds, 0));
@@ -356,7 +357,7 @@ bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& m
     // A binary STL is read here: its reading is bounded and trusts nothing in the file, so it
     // needs no box; memory running out is the box's error all the same.
     try {
-        BinaryStlReading stl = readBinaryStl(path, mesh, error);
+        BinaryStlReading stl = readBinaryStl(path, mesh, error, corners);
         if (stl != BinaryStlReading::notTaken) return stl == BinaryStlReading::read;
     } catch (const std::bad_alloc&) {
         mesh = Mesh{};

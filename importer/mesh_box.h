@@ -13,4 +13,5 @@ struct MeshBoxLimits {
 
 // Checks the file here (checkMeshFile), reads a binary STL here too (importer/binary_stl.h),
 // and anything else in the child (readCheckedMesh), which hands back only the mesh. A crash, a limit or an answer out of bounds is a one-line error.
-bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error);
+bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error,
+                   CornerPoints corners = CornerPoints::asRead);

@@ -8,9 +8,10 @@
 
 #include "pc/core/file_policy.h"
 
-bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error) {
+bool readMeshInBox(const std::string& path, const MeshBoxLimits& limits, Mesh& mesh, std::string& error,
+                   CornerPoints corners) {
     try {
-        return readMesh(path, mesh, error);
+        return readMesh(path, mesh, error, corners);
     } catch (const std::bad_alloc&) {
         mesh = Mesh{};
         error = "the mesh reader needed more than " + std::to_string(limits.megabytes) + " MB for " + shownPath(path);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
+#include "importer/float_place.h"
 #include "importer/place_table.h"
 
 namespace {
@@ -239,49 +239,34 @@ void addLeftOutSides(const Sides& sides, size_t pointCount, size_t members, std:
     }
 }
 
-}  // namespace
-
-namespace {
-
-struct FloatPlace {
-    uint32_t x, y, z;  // the bits of the float coordinates
-};
-
-// A float's bits and back, by memcpy: the web build's library has no std::bit_cast.
-uint32_t bitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-FloatPlace floatPlace(const MeshPoint& p) {
-    return {bitsOf(static_cast<float>(p.x)), bitsOf(static_cast<float>(p.y)), bitsOf(static_cast<float>(p.z))};
+FloatPlace floatPlaceOf(const MeshPoint& p) {
+    return floatPlace(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
 }
 
 }  // namespace
 
 // Points on one float place (bit for bit) become one, numbered in the order first met; each
-// keeps the last of its points, and the positions are those floats.
+// keeps the last of its points, and the positions are those floats. A mesh read with a point
+// a place is welded already: its points keep their numbers.
 Welded weldMesh(const Mesh& mesh) {
     Welded welded;
-    PlaceTable<FloatPlace> table;
     std::vector<uint32_t> remap(mesh.points.size());
-    constexpr size_t ahead = 16;  // points whose slots are fetched while this one is looked up
-    for (size_t i = 0; i < mesh.points.size(); ++i) {
-        if (i + ahead < mesh.points.size()) prefetchPlace(table, floatPlace(mesh.points[i + ahead]));
-        remap[i] = placeId(table, floatPlace(mesh.points[i]));
+    if (mesh.pointsOnePlaceEach) {
+        for (size_t i = 0; i < mesh.points.size(); ++i) remap[i] = uint32_t(i);
+        welded.points = mesh.points;
+    } else {
+        PlaceTable<FloatPlace> table;
+        constexpr size_t ahead = 16;  // points whose slots are fetched while this one is looked up
+        for (size_t i = 0; i < mesh.points.size(); ++i) {
+            if (i + ahead < mesh.points.size()) prefetchPlace(table, floatPlaceOf(mesh.points[i + ahead]));
+            remap[i] = placeId(table, floatPlaceOf(mesh.points[i]));
+        }
+        welded.points.resize(table.places.size());
+        for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
     }
-    welded.points.resize(table.places.size());
-    for (size_t i = 0; i < mesh.points.size(); ++i) welded.points[remap[i]] = mesh.points[i];
-    welded.positions.reserve(3 * table.places.size());
-    for (const FloatPlace& place : table.places)
-        welded.positions.insert(welded.positions.end(), {floatOf(place.x), floatOf(place.y), floatOf(place.z)});
+    welded.positions.reserve(3 * welded.points.size());
+    for (const MeshPoint& p : welded.points)
+        welded.positions.insert(welded.positions.end(), {float(p.x), float(p.y), float(p.z)});
     size_t count = 0;
     for (uint32_t n : mesh.faceSizes) count += n - 2;
     welded.triangles.reserve(3 * count);

@@ -67,7 +67,7 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
 ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader) {
     Mesh mesh;
     ImportResult result;
-    if (!readMeshInBox(path, reader, mesh, result.error)) return result;
+    if (!readMeshInBox(path, reader, mesh, result.error, CornerPoints::shared)) return result;
     turnToViewerFrame(mesh, options.up ? *options.up : upAxisOfFormat(path));
     return wireMesh(mesh, shownPath(baseName(path)), options);
 }

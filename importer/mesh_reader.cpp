@@ -729,9 +729,9 @@ bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error) {
     return checkCoordinates(path, mesh, error);
 }
 
-bool readMesh(const std::string& path, Mesh& mesh, std::string& error) {
+bool readMesh(const std::string& path, Mesh& mesh, std::string& error, CornerPoints corners) {
     if (!checkMeshFile(path, error)) return false;
-    BinaryStlReading stl = readBinaryStl(path, mesh, error);
+    BinaryStlReading stl = readBinaryStl(path, mesh, error, corners);
     if (stl != BinaryStlReading::notTaken) return stl == BinaryStlReading::read;
     return readCheckedMesh(path, mesh, error);
 }

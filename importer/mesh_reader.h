@@ -22,7 +22,15 @@ struct Mesh {
     std::vector<uint32_t> faceSizes;    // how many corners each face has
     std::vector<MeshEdge> lines;        // line primitives, and the pieces of polylines
     size_t pointPrimitives = 0;         // lone points: nothing to draw
+    // every point on a float place of its own (read with CornerPoints::shared): welded already.
+    // Turning the mesh keeps it so; anything that moves points apart or together must clear it.
+    bool pointsOnePlaceEach = false;
 };
+
+// Whether corners on one float place may come as one point, numbered in the order first met,
+// as the importer's weld makes them anyway: the binary STL reader then welds as it reads,
+// rather than giving every corner a point of its own as Assimp does.
+enum class CornerPoints { asRead, shared };
 
 // The checks before Assimp reads a file: its size, the counts its header claims, and for text
 // formats its lines (counted up to the limits, coordinates that are not finite numbers).
@@ -39,7 +47,7 @@ std::string nonFiniteVertexError(const std::string& path, uint64_t vertex);
 bool readCheckedMesh(const std::string& path, Mesh& mesh, std::string& error);
 // Both (a binary STL through importer/binary_stl.h), in this process (the importer itself
 // reads in a box: importer/mesh_box.h).
-bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
+bool readMesh(const std::string& path, Mesh& mesh, std::string& error, CornerPoints corners = CornerPoints::asRead);
 
 // The outline of every face and every line, as the edges the viewer draws.
 MeshEdges meshOutlines(const Mesh& mesh);

@@ -2,6 +2,10 @@
 // Places, three 32-bit coordinates each, numbered in the order they were first met: open
 // addressing over a power of two of slots, grown at half full. A place is any record of
 // fields x, y and z of 32 bits (snapped coordinates, or the bits of floats).
+//
+// A slot holds only an id and the place is compared in the list by id: the slots stay a
+// quarter of the size, and a mesh's points come back soon after they were first met, so the
+// places compared are mostly the recent ones, still in the cache.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +16,8 @@
 template <class Place>
 struct PlaceTable {
     static constexpr uint32_t empty = UINT32_MAX;
-    struct Slot {
-        Place place;
-        uint32_t id;
-    };
-    std::vector<Slot> slots;
-    std::vector<Place> places;  // by id
+    std::vector<uint32_t> slots;  // ids, or empty
+    std::vector<Place> places;    // by id
 };
 
 template <class Place>
@@ -28,12 +28,12 @@ size_t placeSlot(const Place& p, size_t mask) {
 
 template <class Place>
 void growPlaces(PlaceTable<Place>& table) {
-    table.slots.assign(std::max<size_t>(64, table.slots.size() * 2), {Place{}, PlaceTable<Place>::empty});
+    table.slots.assign(std::max<size_t>(64, table.slots.size() * 2), PlaceTable<Place>::empty);
     const size_t mask = table.slots.size() - 1;
     for (uint32_t id = 0; id < table.places.size(); ++id) {
         size_t at = placeSlot(table.places[id], mask);
-        while (table.slots[at].id != PlaceTable<Place>::empty) at = (at + 1) & mask;
-        table.slots[at] = {table.places[id], id};
+        while (table.slots[at] != PlaceTable<Place>::empty) at = (at + 1) & mask;
+        table.slots[at] = id;
     }
 }
 
@@ -43,13 +43,14 @@ uint32_t placeId(PlaceTable<Place>& table, const Place& p) {
     if (2 * (table.places.size() + 1) > table.slots.size()) growPlaces(table);
     const size_t mask = table.slots.size() - 1;
     for (size_t at = placeSlot(p, mask);; at = (at + 1) & mask) {
-        typename PlaceTable<Place>::Slot& slot = table.slots[at];
-        if (slot.id == PlaceTable<Place>::empty) {
-            slot = {p, uint32_t(table.places.size())};
+        const uint32_t id = table.slots[at];
+        if (id == PlaceTable<Place>::empty) {
+            table.slots[at] = uint32_t(table.places.size());
             table.places.push_back(p);
-            return slot.id;
+            return table.slots[at];
         }
-        if (slot.place.x == p.x && slot.place.y == p.y && slot.place.z == p.z) return slot.id;
+        const Place& q = table.places[id];
+        if (q.x == p.x && q.y == p.y && q.z == p.z) return id;
     }
 }
 

@@ -1,5 +1,6 @@
 // The importer's own reading of binary STL, against Assimp's path on the same file: where it
-// takes a file, both must give the same mesh to the bit or the same error. Input layout:
+// takes a file, both must give the same mesh to the bit or the same error, and its reading with
+// a point a place must weld alike. Input layout:
 //   byte 0   bit 0: the count at byte 80 is made to fit the file's size (cut to whole
 //            triangles), so that most inputs are binary STL; bit 1: the name ends .STL
 //   bytes 1- the file
@@ -47,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool assimpRead = readCheckedMesh(path, assimp, assimpError);
     if (assimpRead != (reading == BinaryStlReading::read) || ownError != assimpError) std::abort();
     if (assimpRead && !sameMeshBits(own, assimp)) std::abort();
+    Mesh shared;
+    std::string sharedError;
+    if (readBinaryStl(path, shared, sharedError, CornerPoints::shared) != reading || sharedError != ownError) std::abort();
+    if (assimpRead && !sameWeldBits(shared, own)) std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The importer's own reading of binary STL against Assimp's path on the same files: which files
 // it takes, and for those the same mesh to the bit (points, their order, the faces) or the same
-// error. What it does not take goes the usual way, with Assimp's answer.
+// error. What it does not take goes the usual way, with Assimp's answer. Read with a point a
+// place, as the importer reads, the mesh welds as the one of every corner its own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -67,8 +68,12 @@ TEST(BinaryStl, TakesExactlyTheBinaryFilesAndGivesAssimpsMeshOrError) {
         {"spaced-solid.stl", stl("  solid x", {plain}), BinaryStlReading::read},
         {"colours.stl", stl("COLOR=\x10\x20\x30\xff MATERIAL=", {plain, plain}, 0, "", 0x8421), BinaryStlReading::read},
         {"degenerate.stl", stl("", {degenerate, degenerate, plain}), BinaryStlReading::read},
+        {"shared.stl", stl("", {plain, signedZeros, plain, {1, 0, 0, 0, 1, 0, 1, 1, 0}, signedZeros}),
+         BinaryStlReading::read},
         {"SHOUTING.STL", stl("", {extremes}), BinaryStlReading::read},
         {"nan.stl", stl("", {plain, {0, 0, 0, 1, 0, 0, 0, notANumber, 0}}), BinaryStlReading::refused},
+        {"nan-after-shared.stl", stl("", {plain, plain, plain, {0, 0, 0, 1, 0, 0, notANumber, 1, 0}}),
+         BinaryStlReading::refused},
         {"inf.stl", stl("", {{infinity, 0, 0, 1, 0, 0, 0, 1, 0}}), BinaryStlReading::refused},
         {"minus-inf.stl", stl("solid", {plain, plain, {0, 0, 0, 1, 0, -infinity, 0, 1, 0}}), BinaryStlReading::refused},
         // not binary beyond doubt: Assimp's path decides, and the two must still agree
@@ -107,6 +112,16 @@ TEST(BinaryStl, TakesExactlyTheBinaryFilesAndGivesAssimpsMeshOrError) {
         EXPECT_TRUE(sameMeshBits(boxed, assimpRead ? assimp : Mesh{}));
         if (c.reading == BinaryStlReading::read) {
             EXPECT_EQ(boxed.points.size(), 3 * c.file.triangles.size());
+        }
+        Mesh shared;
+        std::string sharedError;
+        EXPECT_EQ(readMeshInBox(path, {}, shared, sharedError, CornerPoints::shared), assimpRead);
+        EXPECT_EQ(sharedError, assimpError);
+        if (assimpRead) {
+            EXPECT_TRUE(sameWeldBits(shared, assimp));
+        }
+        if (c.reading == BinaryStlReading::read) {
+            EXPECT_EQ(shared.points.size(), weldMesh(assimp).points.size());
         }
     }
 }
