@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "importer/float_place.h"
 #include "importer/place_table.h"
@@ -47,9 +48,12 @@ struct Sides {
     std::vector<MeshEdge> drawn, leftOut;
 };
 
+// Whether the left-out sides are listed too: only the triangulation adds them back.
+enum class LeftOut { dropped, listed };
+
 // The sides of the triangles, each once: drawn, or left out by the rule (and the fans' diagonals).
 Sides triangleSides(const std::vector<uint32_t>& triangles, const SideList& list, const std::vector<MeshPoint>& points,
-                    const std::vector<MeshEdge>& diagonals, double foldDegrees) {
+                    const std::vector<MeshEdge>& diagonals, double foldDegrees, LeftOut leftOut) {
     double cosine = cosineOf(foldDegrees);
     Sides out;
     out.drawn.reserve(list.entries.size() / 2);  // a closed mesh's sides, each between two triangles
@@ -63,7 +67,8 @@ Sides triangleSides(const std::vector<uint32_t>& triangles, const SideList& list
             bool folded = foldDegrees >= 0 && j - i == 2 &&
                           within(normal(triangles, sideOf(list.entries[i]) / 3, points),
                                  normal(triangles, sideOf(list.entries[i + 1]) / 3, points), cosine);
-            (diagonal || folded ? out.leftOut : out.drawn).push_back(ends);
+            if (!diagonal && !folded) out.drawn.push_back(ends);
+            else if (leftOut == LeftOut::listed) out.leftOut.push_back(ends);
             i = j;
         }
     }
@@ -81,11 +86,14 @@ void joinStraightChains(const std::vector<MeshPoint>& points, std::vector<MeshEd
     edges.erase(std::unique(edges.begin(), edges.end(), same), edges.end());
     edges.erase(std::remove_if(edges.begin(), edges.end(), [](const MeshEdge& e) { return e.a == e.b; }), edges.end());
     // each point's edges, one list after another
+    // first[p] counts up to the end of p's edges, and down to their start as they are filled in
+    // from the last edge, so that each point's edges stay in their order
     std::vector<uint32_t> first(points.size() + 1, 0);
-    for (const MeshEdge& e : edges) ++first[e.a + 1], ++first[e.b + 1];
-    for (size_t p = 0; p < points.size(); ++p) first[p + 1] += first[p];
-    std::vector<uint32_t> incident(2 * edges.size()), filled(first.begin(), first.end() - 1);
-    for (uint32_t e = 0; e < edges.size(); ++e) incident[filled[edges[e].a]++] = e, incident[filled[edges[e].b]++] = e;
+    for (const MeshEdge& e : edges) ++first[e.a], ++first[e.b];
+    for (size_t p = 1; p < points.size(); ++p) first[p] += first[p - 1];
+    first[points.size()] = uint32_t(2 * edges.size());
+    std::vector<uint32_t> incident(2 * edges.size());
+    for (uint32_t e = uint32_t(edges.size()); e-- > 0;) incident[--first[edges[e].b]] = e, incident[--first[edges[e].a]] = e;
     auto degree = [&](size_t p) { return first[p + 1] - first[p]; };
     auto other = [&](size_t e, size_t p) { return edges[e].a == p ? edges[e].b : edges[e].a; };
     double cosine = cosineOf(straightDegrees);
@@ -197,8 +205,9 @@ std::vector<uint32_t> simplifiedCompacted(const Compacted& compact, size_t targe
 
 // The drawn and left-out edges of the triangles with the mesh's lines.
 Sides sidesOf(const std::vector<MeshPoint>& points, const std::vector<uint32_t>& triangles, const SideList& list,
-              const std::vector<MeshEdge>& lines, const std::vector<MeshEdge>& diagonals, const EdgeRule& rule) {
-    Sides sides = triangleSides(triangles, list, points, diagonals, rule.foldDegrees);
+              const std::vector<MeshEdge>& lines, const std::vector<MeshEdge>& diagonals, const EdgeRule& rule,
+              LeftOut leftOut) {
+    Sides sides = triangleSides(triangles, list, points, diagonals, rule.foldDegrees, leftOut);
     sides.drawn.insert(sides.drawn.end(), lines.begin(), lines.end());
     joinStraightChains(points, sides.drawn);
     return sides;
@@ -290,7 +299,8 @@ namespace {
 
 WireModel modelOf(const std::vector<MeshPoint>& points, const std::vector<uint32_t>& triangles, const SideList& list,
                   const std::vector<MeshEdge>& lines, const std::vector<MeshEdge>& diagonals, const EdgeRule& rule) {
-    Sides sides = sidesOf(points, triangles, list, lines, diagonals, rule);
+    Sides sides = sidesOf(points, triangles, list, lines, diagonals, rule,
+                          rule.triangulate ? LeftOut::listed : LeftOut::dropped);
     WireModel model = buildWireModel(points, sides.drawn, 1);
     if (!rule.triangulate || !fitsViewerLimits(model)) return model;
     addLeftOutSides(sides, points.size(), model.members.size(), sides.drawn);
@@ -306,7 +316,7 @@ WireModel localModel(const Welded& welded, const std::vector<uint32_t>& triangle
 }  // namespace
 
 std::vector<MeshEdge> drawnEdges(const Welded& welded, const SideList& sides, const EdgeRule& rule) {
-    return sidesOf(welded.points, welded.triangles, sides, welded.lines, welded.diagonals, rule).drawn;
+    return sidesOf(welded.points, welded.triangles, sides, welded.lines, welded.diagonals, rule, LeftOut::dropped).drawn;
 }
 
 WireModel modelOfMesh(const Welded& welded, const SideList& sides, const EdgeRule& rule) {
@@ -319,7 +329,7 @@ bool fitsDrawn(const Welded& welded, const std::vector<uint32_t>& triangles, con
     const Local local = localOf(welded, triangles);
     const SideList list = sortedSides(local.triangles, local.points.size());
     return fitsViewerLimits(
-        countWireModel(local.points, sidesOf(local.points, local.triangles, list, local.lines, {}, rule).drawn));
+        countWireModel(local.points, sidesOf(local.points, local.triangles, list, local.lines, {}, rule, LeftOut::dropped).drawn));
 }
 
 // The most triangles whose drawn edges fit the viewer's limits with one simplifier; false when none do.
@@ -337,15 +347,31 @@ bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::ve
                       : simplifiedCompacted(compact, target, trialError);
     };
 
+    // Each target's trial, made once: the search below and the nearby targets meet some twice.
+    struct Trial {
+        std::vector<uint32_t> triangles;
+        float error = 0;
+        int fits = -1;  // unknown until asked
+    };
+    std::map<size_t, Trial> trials;
+    auto trialAt = [&](size_t target) -> Trial& {
+        auto [at, added] = trials.try_emplace(target);
+        if (added) at->second.triangles = trialOf(target, at->second.error);
+        return at->second;
+    };
+    auto fits = [&](Trial& trial) {
+        if (trial.fits < 0) trial.fits = !trial.triangles.empty() && fitsDrawn(welded, trial.triangles, rule);
+        return trial.fits == 1;
+    };
+
     // The largest target whose result fits; a smaller target never keeps more triangles.
     size_t low = 0, high = working.size() / 3;
     bool found = false;
     while (low <= high) {
         size_t middle = low + (high - low) / 2;
-        float trialError = 0;
-        std::vector<uint32_t> trial = trialOf(middle, trialError);
-        if (!trial.empty() && fitsDrawn(welded, trial, rule)) {
-            if (!found || trial.size() > best.size()) best = std::move(trial), error = firstError + trialError;
+        Trial& trial = trialAt(middle);
+        if (fits(trial)) {
+            if (!found || trial.triangles.size() > best.size()) best = trial.triangles, error = firstError + trial.error;
             found = true;
             low = middle + 1;
         } else {
@@ -357,10 +383,8 @@ bool largestFit(const Welded& welded, const EdgeRule& rule, bool sloppy, std::ve
     // the largest that fits, the one that deviates least.
     size_t largest = low;
     for (size_t target = largest; found && target + nearbyTargets > largest && target > 1; --target) {
-        float trialError = 0;
-        std::vector<uint32_t> trial = trialOf(target - 1, trialError);
-        if (!trial.empty() && firstError + trialError < error && fitsDrawn(welded, trial, rule))
-            best = std::move(trial), error = firstError + trialError;
+        Trial& trial = trialAt(target - 1);
+        if (firstError + trial.error < error && fits(trial)) best = trial.triangles, error = firstError + trial.error;
     }
     return found;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -25,15 +26,15 @@ double diagonal(const Box& box) {
 
 // Sets that join: each point's set is named by its root.
 struct Sets {
-    std::vector<size_t> parent;
+    std::vector<uint32_t> parent;
 };
 
-size_t rootOf(Sets& sets, size_t i) {
+uint32_t rootOf(Sets& sets, uint32_t i) {
     while (sets.parent[i] != i) i = sets.parent[i] = sets.parent[sets.parent[i]];
     return i;
 }
 
-void join(Sets& sets, size_t a, size_t b) {
+void join(Sets& sets, uint32_t a, uint32_t b) {
     a = rootOf(sets, a), b = rootOf(sets, b);
     if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
 }
@@ -52,7 +53,8 @@ Turning orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides)
     const size_t count = triangles.size() / 3;
     // each triangle's neighbours through sides of exactly two triangles, in the order of those
     // sides, as neighbour << 1 | whether the two run the side alike
-    std::vector<uint32_t> next(3 * count);
+    // read only below each triangle's count of neighbours: left unfilled
+    std::unique_ptr<uint32_t[]> next(new uint32_t[3 * count]);
     std::vector<uint8_t> neighbours(count, 0);
     for (uint32_t low = 0; low + 1 < sides.first.size(); ++low) {
         const uint32_t end = sides.first[low + 1];
@@ -178,7 +180,7 @@ size_t weldNearPoints(Welded& welded, const SideList& sides, const Turning& turn
     };
     Sets sets;
     sets.parent.resize(welded.points.size());
-    std::iota(sets.parent.begin(), sets.parent.end(), size_t{0});
+    std::iota(sets.parent.begin(), sets.parent.end(), uint32_t{0});
     // the root of a set is its least point, whatever order the cells' points are joined in
     std::vector<PointCell> cells(welded.points.size());
     for (double shift : {0.0, 0.5}) {
@@ -190,38 +192,36 @@ size_t weldNearPoints(Welded& welded, const SideList& sides, const Turning& turn
     // the points renumbered by their sets' roots, in the order of the roots
     std::vector<uint32_t> number(welded.points.size()), pointOf;
     std::vector<bool> merged(welded.points.size(), false);
-    std::vector<MeshPoint> points;
-    std::vector<float> positions;
-    size_t moved = 0;
     for (size_t i = 0; i < welded.points.size(); ++i) {
-        size_t root = rootOf(sets, i);
-        if (root != i) {
-            number[i] = number[root];
-            merged[i] = true;
-            ++moved;
-            continue;
-        }
-        number[i] = uint32_t(points.size());
-        pointOf.push_back(uint32_t(i));
-        points.push_back(welded.points[i]);
-        positions.insert(positions.end(), welded.positions.begin() + 3 * i, welded.positions.begin() + 3 * i + 3);
+        const uint32_t root = rootOf(sets, uint32_t(i));
+        merged[i] = root != i;
+        number[i] = merged[i] ? number[root] : uint32_t(pointOf.size());
+        if (!merged[i]) pointOf.push_back(uint32_t(i));
     }
+    const size_t moved = welded.points.size() - pointOf.size();
     if (moved == 0) return 0;
-    std::vector<uint32_t> triangles;
-    triangles.reserve(welded.triangles.size());
+    // a turning that left every two neighbours opposite still does where the weld joins none that run alike
+    const bool turnAgain = !turning.consistent || weldJoinsAlike(welded.triangles, sides, number, pointOf, merged);
+    // each point and triangle moves down to its number after, or goes
+    for (uint32_t after = 0; after < pointOf.size(); ++after) {
+        const uint32_t before = pointOf[after];
+        welded.points[after] = welded.points[before];
+        std::copy_n(welded.positions.begin() + 3 * ptrdiff_t(before), 3, welded.positions.begin() + 3 * ptrdiff_t(after));
+    }
+    welded.points.resize(pointOf.size());
+    welded.positions.resize(3 * pointOf.size());
+    size_t kept = 0;
     for (size_t t = 0; t + 2 < welded.triangles.size(); t += 3) {
         uint32_t a = number[welded.triangles[t]], b = number[welded.triangles[t + 1]], c = number[welded.triangles[t + 2]];
-        if (a != b && b != c && c != a) triangles.insert(triangles.end(), {a, b, c});
+        if (a == b || b == c || c == a) continue;
+        welded.triangles[kept] = a, welded.triangles[kept + 1] = b, welded.triangles[kept + 2] = c;
+        kept += 3;
     }
+    welded.triangles.resize(kept);
     for (MeshEdge& line : welded.lines) line = {number[line.a], number[line.b]};
     for (MeshEdge& d : welded.diagonals) d = {std::min(number[d.a], number[d.b]), std::max(number[d.a], number[d.b])};
     std::sort(welded.diagonals.begin(), welded.diagonals.end(),
               [](const MeshEdge& p, const MeshEdge& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
-    // a turning that left every two neighbours opposite still does where the weld joins none that run alike
-    const bool turnAgain = !turning.consistent || weldJoinsAlike(welded.triangles, sides, number, pointOf, merged);
-    welded.triangles = std::move(triangles);
-    welded.points = std::move(points);
-    welded.positions = std::move(positions);
     if (turnAgain) orientTriangles(welded.triangles, sortedSides(welded.triangles, welded.points.size()));
     return moved;
 }
@@ -230,7 +230,7 @@ size_t dropTinyParts(Welded& welded) {
     const std::vector<uint32_t>& triangles = welded.triangles;
     Sets sets;
     sets.parent.resize(welded.points.size());
-    std::iota(sets.parent.begin(), sets.parent.end(), size_t{0});
+    std::iota(sets.parent.begin(), sets.parent.end(), uint32_t{0});
     for (size_t t = 0; t + 2 < triangles.size(); t += 3)
         join(sets, triangles[t], triangles[t + 1]), join(sets, triangles[t], triangles[t + 2]);
     Box whole;

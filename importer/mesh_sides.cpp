@@ -12,16 +12,17 @@ SideList sortedSides(const std::vector<uint32_t>& triangles, size_t pointCount) 
         const size_t start = side - side % 3;
         return std::pair{triangles[side], triangles[start + (side % 3 + 1) % 3]};
     };
+    // first[p] counts up to the end of p's sides, and down to their start as they are filled in
     for (size_t side = 0; side < sides; ++side) {
         auto [a, b] = endsOf(side);
-        ++list.first[std::min(a, b) + 1];
+        ++list.first[std::min(a, b)];
     }
-    for (size_t p = 0; p < pointCount; ++p) list.first[p + 1] += list.first[p];
+    for (size_t p = 1; p < pointCount; ++p) list.first[p] += list.first[p - 1];
+    list.first[pointCount] = uint32_t(sides);
     list.entries.resize(sides);
-    std::vector<uint32_t> filled(list.first.begin(), list.first.end() - 1);
-    for (size_t side = 0; side < sides; ++side) {
+    for (size_t side = sides; side-- > 0;) {
         auto [a, b] = endsOf(side);
-        list.entries[filled[std::min(a, b)]++] = uint64_t(std::max(a, b)) << 32 | uint32_t(side);
+        list.entries[--list.first[std::min(a, b)]] = uint64_t(std::max(a, b)) << 32 | uint32_t(side);
     }
     constexpr uint32_t fewSides = 24;
     for (size_t p = 0; p < pointCount; ++p) {

@@ -1,6 +1,7 @@
 #pragma once
-// A least-significant-digit radix sort of records by a key below 2^bits, 11 bits a pass;
-// records of equal keys keep their order. A record's key is sortKey(record).
+// A least-significant-digit radix sort of records by the bits lowBit .. bits of a key below
+// 2^bits, 11 bits a pass; records of equal keys keep their order. A record's key is
+// sortKey(record); a pass whose digit is the same in every record is skipped.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,14 +9,20 @@
 inline uint64_t sortKey(uint64_t key) { return key; }
 
 template <class Record>
-void radixSort(std::vector<Record>& records, unsigned bits) {
+void radixSort(std::vector<Record>& records, unsigned bits, unsigned lowBit = 0) {
     constexpr unsigned digitBits = 11;
     constexpr uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
-    std::vector<Record> other(records.size());
-    for (unsigned shift = 0; shift < bits; shift += digitBits) {
+    std::vector<Record> other;
+    for (unsigned shift = lowBit; shift < bits; shift += digitBits) {
         size_t starts[(size_t{1} << digitBits) + 1] = {};
         for (const Record& r : records) ++starts[((sortKey(r) >> shift) & digitMask) + 1];
-        for (size_t d = 1; d <= (size_t{1} << digitBits); ++d) starts[d] += starts[d - 1];
+        bool oneDigit = false;
+        for (size_t d = 1; d <= (size_t{1} << digitBits); ++d) {
+            oneDigit |= starts[d] == records.size();
+            starts[d] += starts[d - 1];
+        }
+        if (oneDigit) continue;
+        other.resize(records.size());
         for (const Record& r : records) other[starts[(sortKey(r) >> shift) & digitMask]++] = r;
         records.swap(other);
     }

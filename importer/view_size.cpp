@@ -77,7 +77,11 @@ int32_t largestNode(const WireModel& model) {
 
 }  // namespace
 
-TurnExtent startingTurnExtent(const WireModel& wire, const ViewScreen& screen) {
+namespace {
+
+// The turn's extent, frame by frame; with a drawing to fit, it stops at the first frame after
+// which the extent no longer fits it: the extent only grows, so the whole turn would not fit either.
+TurnExtent turnExtent(const WireModel& wire, const ViewScreen& screen, const Drawing* fitting) {
     TurnExtent extent;
     Model model = loadedModel(wire);
     if (model.memberCount == 0) return extent;
@@ -104,9 +108,14 @@ TurnExtent startingTurnExtent(const WireModel& wire, const ViewScreen& screen) {
         extent.top = std::min(extent.top, top), extent.bottom = std::max(extent.bottom, bottom);
         extent.widest = std::max(extent.widest, right - left);
         extent.tallest = std::max(extent.tallest, bottom - top);
+        if (fitting && !fitsDrawing(extent, *fitting)) break;
     }
     return extent;
 }
+
+}  // namespace
+
+TurnExtent startingTurnExtent(const WireModel& wire, const ViewScreen& screen) { return turnExtent(wire, screen, nullptr); }
 
 WireModel sizedForStartingTurn(const WireModel& model, const ViewScreen& screen) {
     int32_t largest = largestNode(model);
@@ -119,7 +128,7 @@ WireModel sizedForStartingTurn(const WireModel& model, const ViewScreen& screen)
     for (int step = 0; step < searchSteps && high - low > 1e-4 * high; ++step) {
         double middle = (low + high) / 2;
         WireModel trial = scaled(model, middle);
-        if (fitsDrawing(startingTurnExtent(trial, screen), drawing)) {
+        if (fitsDrawing(turnExtent(trial, screen, &drawing), drawing)) {
             low = middle;
             best = std::move(trial);
         } else {

@@ -112,44 +112,38 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
     return placed;
 }
 
-// A point that an edge uses, by its place packed in a key.
-struct PlacedPoint {
-    uint64_t key;
-    uint32_t point;
-};
-
-uint64_t sortKey(const PlacedPoint& placed) { return placed.key; }
-
-// The place id of every end of the edges, numbered in the order of the places' keys: what
-// counting needs, without a table of places. False where a place is beyond 21 bits an axis
-// (coordinates too far apart to scale), which the table numbers instead.
-bool placeEndsBySorting(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges,
-                        std::vector<uint32_t>& ends, size_t& placeCount) {
-    constexpr int32_t axisRange = 1 << 21;
+// The place id of every point the edges use, numbered in the order of the places' keys: what
+// counting needs, without a table of places. A point goes into the sort packed under its place,
+// 12 bits an axis, which holds any place of a box whose diagonal is wireDiagonal; false where a
+// place falls outside (coordinates too far apart to scale), which the table numbers instead.
+bool placeIdsBySorting(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges,
+                       std::vector<uint32_t>& idOfPoint, size_t& placeCount) {
+    constexpr unsigned axisBits = 12;
+    constexpr int32_t axisRange = 1 << axisBits;
+    static_assert(wireDiagonal < axisRange);
+    const unsigned pointBits = bitsFor(points.size());
+    if (3 * axisBits + pointBits > 64) return false;
     const Placing placing = placingOf(points, edges, 1, wireDiagonal);
-    std::vector<bool> met(points.size(), false);
-    std::vector<PlacedPoint> placed;
+    constexpr uint32_t unmet = UINT32_MAX;
+    idOfPoint.assign(points.size(), unmet);
+    std::vector<uint64_t> placed;  // place << pointBits | point
     placed.reserve(std::min(points.size(), 2 * edges.size()));
-    uint64_t largest = 0;
     for (const MeshEdge& edge : edges)
         for (size_t point : {edge.a, edge.b}) {
-            if (met[point]) continue;
-            met[point] = true;
+            if (idOfPoint[point] != unmet) continue;
+            idOfPoint[point] = 0;
             const Place p = placeOf(placing, points[point]);
             if (std::min({p.x, p.y, p.z}) < 0 || std::max({p.x, p.y, p.z}) >= axisRange) return false;
-            const uint64_t key = uint64_t(p.x) << 42 | uint64_t(p.y) << 21 | uint64_t(p.z);
-            largest = std::max(largest, key);
-            placed.push_back({key, uint32_t(point)});
+            const uint64_t key = uint64_t(p.x) << 2 * axisBits | uint64_t(p.y) << axisBits | uint64_t(p.z);
+            placed.push_back(key << pointBits | point);
         }
-    radixSort(placed, bitsFor(largest));
-    std::vector<uint32_t> idOfPoint(points.size(), 0);
+    radixSort(placed, 3 * axisBits + pointBits, pointBits);
+    const uint64_t pointMask = (uint64_t{1} << pointBits) - 1;
     placeCount = 0;
     for (size_t i = 0; i < placed.size(); ++i) {
-        placeCount += i == 0 || placed[i].key != placed[i - 1].key;
-        idOfPoint[placed[i].point] = uint32_t(placeCount - 1);
+        placeCount += i == 0 || placed[i] >> pointBits != placed[i - 1] >> pointBits;
+        idOfPoint[placed[i] & pointMask] = uint32_t(placeCount - 1);
     }
-    ends.resize(2 * edges.size());
-    for (size_t e = 0; e < edges.size(); ++e) ends[2 * e] = idOfPoint[edges[e].a], ends[2 * e + 1] = idOfPoint[edges[e].b];
     return true;
 }
 
@@ -192,31 +186,47 @@ WireModel buildWireModel(const std::vector<MeshPoint>& points, const std::vector
 
 WireModel buildWireModel(const MeshEdges& mesh, int grid) { return buildWireModel(mesh.points, mesh.edges, grid); }
 
-// The same places, then the kept pairs counted by sorting them packed in as few bits as hold them.
+// The same places, then the kept pairs counted: each pair listed under its lower id, and the
+// higher ids of one list counted once each.
 WireCounts countWireModel(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges) {
     WireCounts counts;
     if (edges.empty()) return counts;
     // the counts do not depend on how the places are numbered
-    std::vector<uint32_t> ends;
+    std::vector<uint32_t> idOfPoint;
     size_t placeCount = 0;
-    if (!placeEndsBySorting(points, edges, ends, placeCount)) {
-        PlacedEnds placed = placeEnds(points, edges, 1, wireDiagonal);
-        ends = std::move(placed.ends);
+    const bool sorted = placeIdsBySorting(points, edges, idOfPoint, placeCount);
+    PlacedEnds placed;
+    if (!sorted) {
+        placed = placeEnds(points, edges, 1, wireDiagonal);
         placeCount = placed.places.size();
     }
-    const unsigned idBits = std::max(1u, bitsFor(placeCount));
-    std::vector<uint64_t> pairs;
-    pairs.reserve(edges.size());
+    auto endsOf = [&](size_t e) {
+        return sorted ? std::pair{idOfPoint[edges[e].a], idOfPoint[edges[e].b]}
+                      : std::pair{placed.ends[2 * e], placed.ends[2 * e + 1]};
+    };
+    std::vector<uint32_t> first(placeCount + 1, 0);
     std::vector<bool> used(placeCount, false);
     for (size_t e = 0; e < edges.size(); ++e) {
-        const uint32_t a = ends[2 * e], b = ends[2 * e + 1];
+        const auto [a, b] = endsOf(e);
         if (a == b) continue;
         counts.nodes += !used[a] + !used[b];
         used[a] = used[b] = true;
-        pairs.push_back(uint64_t(std::min(a, b)) << idBits | std::max(a, b));
+        ++first[std::min(a, b)];
     }
-    radixSort(pairs, 2 * idBits);
-    for (size_t i = 0; i < pairs.size(); ++i) counts.members += i == 0 || pairs[i] != pairs[i - 1];
+    // first[id] counts up to the end of id's list, and down to its start as it is filled in
+    for (size_t id = 1; id < placeCount; ++id) first[id] += first[id - 1];
+    first[placeCount] = first[placeCount - 1];
+    std::vector<uint32_t> higher(first[placeCount]);
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const auto [a, b] = endsOf(e);
+        if (a != b) higher[--first[std::min(a, b)]] = std::max(a, b);
+    }
+    std::vector<uint32_t> lastLower(placeCount, UINT32_MAX);  // the lower id whose list met it last
+    for (uint32_t low = 0; low < placeCount; ++low)
+        for (uint32_t i = first[low]; i < first[low + 1]; ++i) {
+            counts.members += lastLower[higher[i]] != low;
+            lastLower[higher[i]] = low;
+        }
     return counts;
 }
 
