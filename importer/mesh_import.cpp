@@ -31,7 +31,7 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
     SideList sides = sortedSides(welded.triangles, welded.points.size());
     const Turning turning = orientTriangles(welded.triangles, sides);
     EdgeRule rule = edgeRule(options);
-    const std::vector<MeshEdge> edges = drawnEdges(welded, sides, rule);
+    std::vector<MeshEdge> edges = drawnEdges(welded, sides, rule);
     const WireCounts counts = countWireModel(welded.points, edges);
     if (counts.members == 0) {
         result.error = options.featureDegrees > 0 ? name + " has no borders and no creases sharper than " +
@@ -50,6 +50,7 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
         result.fit.fitted = true;
         result.fit.nodesBefore = counts.nodes;
         result.fit.membersBefore = counts.members;
+        edges = {};  // counted: the fit draws its own
         // seams written twice a hair apart keep the careful simplifier from taking a mesh apart,
         // and parts far below the model's size only take members from its shape
         result.fit.pointsWelded = weldNearPoints(welded, sides, turning);

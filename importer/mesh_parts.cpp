@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "importer/radix_sort.h"
+#include "importer/mixed_hash.h"
 
 namespace {
 
@@ -38,14 +38,6 @@ void join(Sets& sets, uint32_t a, uint32_t b) {
     a = rootOf(sets, a), b = rootOf(sets, b);
     if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
 }
-
-// A point's cell on the welding grid.
-struct PointCell {
-    uint64_t key;
-    uint32_t point;
-};
-
-uint64_t sortKey(const PointCell& cell) { return cell.key; }
 
 }  // namespace
 
@@ -178,16 +170,41 @@ size_t weldNearPoints(Welded& welded, const SideList& sides, const Turning& turn
         };
         return axis(p.x, box.low.x) << 2 * axisBits | axis(p.y, box.low.y) << axisBits | axis(p.z, box.low.z);
     };
+    const size_t count = welded.points.size();
     Sets sets;
-    sets.parent.resize(welded.points.size());
+    sets.parent.resize(count);
     std::iota(sets.parent.begin(), sets.parent.end(), uint32_t{0});
-    // the root of a set is its least point, whatever order the cells' points are joined in
-    std::vector<PointCell> cells(welded.points.size());
+    // Each point joins the first point met in its cell, found in a table of open addressing at
+    // most half full, by its key mixed (one to one, so mixed keys are equal where keys are). A
+    // slot holds the high half of the first point's mixed key over its number: another point's
+    // key is read only where the halves match. The root of a set is its least point, whatever
+    // order the cells' points are joined in.
+    std::vector<uint64_t> mixedKeys(count);
+    size_t slotCount = 64;
+    while (slotCount < 2 * count) slotCount *= 2;
+    const size_t mask = slotCount - 1;
+    constexpr uint64_t emptySlot = UINT64_MAX;  // no point's number is UINT32_MAX
+    constexpr uint64_t highHalf = ~uint64_t{0} << 32;
+    constexpr size_t ahead = 16;  // points whose slots are fetched while this one is looked up
+    std::vector<uint64_t> slots;
     for (double shift : {0.0, 0.5}) {
-        for (size_t i = 0; i < welded.points.size(); ++i) cells[i] = {keyOf(welded.points[i], shift), uint32_t(i)};
-        radixSort(cells, 3 * axisBits);
-        for (size_t i = 1; i < cells.size(); ++i)
-            if (cells[i].key == cells[i - 1].key) join(sets, cells[i - 1].point, cells[i].point);
+        for (size_t i = 0; i < count; ++i) mixedKeys[i] = mixed(keyOf(welded.points[i], shift));
+        slots.assign(slotCount, emptySlot);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i + ahead < count) __builtin_prefetch(&slots[mixedKeys[i + ahead] & mask]);
+            const uint64_t key = mixedKeys[i];
+            for (size_t at = key & mask;; at = (at + 1) & mask) {
+                const uint64_t slot = slots[at];
+                if (slot == emptySlot) {
+                    slots[at] = (key & highHalf) | i;
+                    break;
+                }
+                if ((slot & highHalf) == (key & highHalf) && mixedKeys[uint32_t(slot)] == key) {
+                    join(sets, uint32_t(slot), i);
+                    break;
+                }
+            }
+        }
     }
     // the points renumbered by their sets' roots, in the order of the roots
     std::vector<uint32_t> number(welded.points.size()), pointOf;

@@ -33,8 +33,12 @@ SideList sortedSides(const std::vector<uint32_t>& triangles, size_t pointCount) 
             std::sort(begin, end);
             continue;
         }
-        for (uint64_t* at = begin + 1; at < end; ++at)
-            for (uint64_t* back = at; back > begin && back[-1] > back[0]; --back) std::swap(back[-1], back[0]);
+        for (uint64_t* at = begin + 1; at < end; ++at) {
+            const uint64_t entry = *at;
+            uint64_t* back = at;
+            for (; back > begin && back[-1] > entry; --back) back[0] = back[-1];
+            *back = entry;
+        }
     }
     return list;
 }

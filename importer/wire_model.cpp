@@ -56,23 +56,30 @@ struct Placing {
     int grid = 1;
 };
 
-Placing placingOf(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid, double wanted) {
+void grow(MeshPoint& low, MeshPoint& high, const MeshPoint& p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+}
+
+Placing placingOfBox(const MeshPoint& low, const MeshPoint& high, int grid, double wanted) {
     Placing placing;
     placing.grid = grid;
-    if (edges.empty()) return placing;
-    MeshPoint low = points[edges[0].a], high = low;
-    for (const MeshEdge& edge : edges) {
-        for (size_t index : {edge.a, edge.b}) {
-            const MeshPoint& p = points[index];
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-        }
-    }
     double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
                                 (high.z - low.z) * (high.z - low.z));
     placing.low = low;
     placing.scale = diagonal > 0 ? wanted / diagonal : 1.0;
     return placing;
+}
+
+Placing placingOf(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges, int grid, double wanted) {
+    if (edges.empty()) {
+        Placing placing;
+        placing.grid = grid;
+        return placing;
+    }
+    MeshPoint low = points[edges[0].a], high = low;
+    for (const MeshEdge& edge : edges) grow(low, high, points[edge.a]), grow(low, high, points[edge.b]);
+    return placingOfBox(low, high, grid, wanted);
 }
 
 Place placeOf(const Placing& placing, const MeshPoint& p) {
@@ -115,7 +122,8 @@ PlacedEnds placeEnds(const std::vector<MeshPoint>& points, const std::vector<Mes
 // The place id of every point the edges use, numbered in the order of the places' keys: what
 // counting needs, without a table of places. A point goes into the sort packed under its place,
 // 12 bits an axis, which holds any place of a box whose diagonal is wireDiagonal; false where a
-// place falls outside (coordinates too far apart to scale), which the table numbers instead.
+// place falls outside (coordinates too far apart to scale) or a coordinate is NaN, which the
+// table numbers instead.
 bool placeIdsBySorting(const std::vector<MeshPoint>& points, const std::vector<MeshEdge>& edges,
                        std::vector<uint32_t>& idOfPoint, size_t& placeCount) {
     constexpr unsigned axisBits = 12;
@@ -123,20 +131,30 @@ bool placeIdsBySorting(const std::vector<MeshPoint>& points, const std::vector<M
     static_assert(wireDiagonal < axisRange);
     const unsigned pointBits = bitsFor(points.size());
     if (3 * axisBits + pointBits > 64) return false;
-    const Placing placing = placingOf(points, edges, 1, wireDiagonal);
+    // the points met, then their box in their own order: the edges' box where the coordinates are
+    // numbers (minimum and maximum do not depend on the order but for a NaN)
     constexpr uint32_t unmet = UINT32_MAX;
     idOfPoint.assign(points.size(), unmet);
+    for (const MeshEdge& edge : edges) idOfPoint[edge.a] = idOfPoint[edge.b] = 0;
+    MeshPoint low = points[edges[0].a], high = low;
+    bool numbers = true;
+    for (size_t point = 0; point < points.size(); ++point) {
+        if (idOfPoint[point] == unmet) continue;
+        const MeshPoint& p = points[point];
+        numbers &= !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
+        grow(low, high, p);
+    }
+    if (!numbers) return false;
+    const Placing placing = placingOfBox(low, high, 1, wireDiagonal);
     std::vector<uint64_t> placed;  // place << pointBits | point
     placed.reserve(std::min(points.size(), 2 * edges.size()));
-    for (const MeshEdge& edge : edges)
-        for (size_t point : {edge.a, edge.b}) {
-            if (idOfPoint[point] != unmet) continue;
-            idOfPoint[point] = 0;
-            const Place p = placeOf(placing, points[point]);
-            if (std::min({p.x, p.y, p.z}) < 0 || std::max({p.x, p.y, p.z}) >= axisRange) return false;
-            const uint64_t key = uint64_t(p.x) << 2 * axisBits | uint64_t(p.y) << axisBits | uint64_t(p.z);
-            placed.push_back(key << pointBits | point);
-        }
+    for (size_t point = 0; point < points.size(); ++point) {
+        if (idOfPoint[point] == unmet) continue;
+        const Place p = placeOf(placing, points[point]);
+        if (std::min({p.x, p.y, p.z}) < 0 || std::max({p.x, p.y, p.z}) >= axisRange) return false;
+        const uint64_t key = uint64_t(p.x) << 2 * axisBits | uint64_t(p.y) << axisBits | uint64_t(p.z);
+        placed.push_back(key << pointBits | point);
+    }
     radixSort(placed, 3 * axisBits + pointBits, pointBits);
     const uint64_t pointMask = (uint64_t{1} << pointBits) - 1;
     placeCount = 0;
