@@ -8,7 +8,9 @@
 // reading of the same run. The
 // fit of an indexed mesh, from 8,000 to 500,000 triangles, should grow as n log n (one
 // simplification of the whole mesh, then trials on a small one). The checks of an OBJ of 10^6
-// triangles are set against Assimp's reading of it.
+// triangles are set against Assimp's reading of it. The simplifier's first call on the whole
+// mesh, as the fit makes it, is set against the whole opening of the same run: the part of the
+// opening that is meshoptimizer's own.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include <meshoptimizer.h>
+
 #include "bench/scratch_dir.h"
 #include "importer/binary_stl.h"
+#include "importer/mesh_fit.h"
 #include "importer/mesh_import.h"
+#include "importer/mesh_parts.h"
 
 namespace {
 
@@ -217,6 +223,48 @@ void ownAgainstAssimp(benchmark::State& state, OwnStep step) {
     countTimes(state, {"own_ms", own}, {"assimp_ms", assimp}, "own_over_assimp");
 }
 
+// The welded mesh as the fit takes it: read a point a place, turned, welded, its near points
+// welded and tiny parts left out.
+Welded weldedForTheFit(const std::string& path) {
+    Mesh mesh;
+    std::string error;
+    if (!readMesh(path, mesh, error, CornerPoints::shared)) return {};
+    turnToViewerFrame(mesh, UpAxis::z);
+    Welded welded = weldMesh(mesh);
+    mesh = Mesh{};
+    SideList sides = sortedSides(welded.triangles, welded.points.size());
+    const Turning turning = orientTriangles(welded.triangles, sides);
+    weldNearPoints(welded, sides, turning);
+    sides = {};
+    dropTinyParts(welded);
+    return welded;
+}
+
+void simplifierInOpening(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double opening = 0, simplifying = 0;
+    ImportOptions options;
+    options.fit = true;
+    for (auto _ : state) {
+        double start = processorSeconds();
+        if (!importMesh(millionTriangles(), options).ok) return state.SkipWithError("no fit");
+        double opened = processorSeconds();
+        Welded welded = weldedForTheFit(millionTriangles());
+        if (welded.triangles.size() / 3 <= firstStepTriangles) return state.SkipWithError("no first step");
+        std::vector<uint32_t> out = welded.triangles;
+        float error = 0;
+        double before = processorSeconds();
+        out.resize(meshopt_simplify(out.data(), out.data(), out.size(), welded.positions.data(), welded.points.size(),
+                                    3 * sizeof(float), firstStepTriangles * 3, 1.0f, 0, &error));
+        double simplified = processorSeconds();
+        benchmark::DoNotOptimize(out.data());
+        opening += opened - start;
+        simplifying += simplified - before;
+        state.SetIterationTime(simplified - before);
+    }
+    countTimes(state, {"simplify_ms", simplifying}, {"open_ms", opening}, "simplify_over_open");
+}
+
 }  // namespace
 
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
@@ -227,3 +275,4 @@ BENCHMARK_CAPTURE(againstReading, wireAgainstReading, AfterReading::wireModel)
 BENCHMARK_CAPTURE(ownAgainstAssimp, binaryStl, OwnStep::binaryStlReading)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ownAgainstAssimp, objChecks, OwnStep::objChecks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(simplifierInOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -12,9 +12,6 @@
 
 namespace {
 
-// A simplification in steps: first once to a few thousand triangles, then a search for the
-// largest count that fits, each trial on the small mesh; so the whole fit stays O(n log n).
-constexpr size_t firstStepTriangles = 4000;
 constexpr float anyError = 1.0f;           // the whole size of the mesh: the count alone decides
 constexpr size_t nearbyTargets = 32;       // below the largest fit, tried for a smaller error
 constexpr double straightDegrees = 0.573;  // directions closer than this: one line

@@ -2,6 +2,7 @@
 // The edges drawn of a mesh's triangles, and the fit: simplification by geometric error
 // (meshoptimizer) down to the largest mesh whose drawn nodes and members fit the viewer's
 // limits; lines are kept as they are.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Welded {
 };
 
 Welded weldMesh(const Mesh& mesh);
+
+// The fit simplifies in steps: first once to a few thousand triangles, then a search for the
+// largest count that fits, each trial on the small mesh; so the whole fit stays O(n log n).
+constexpr size_t firstStepTriangles = 4000;
 // The drawn edges of the mesh as read: its triangles' sides by the rule and its lines, then
 // straight chains through points that join nothing else made one edge each.
 // sides: sortedSides of its triangles.
