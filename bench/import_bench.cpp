@@ -10,7 +10,8 @@
 // simplification of the whole mesh, then trials on a small one). The checks of an OBJ of 10^6
 // triangles are set against Assimp's reading of it. The simplifier's first call on the whole
 // mesh, as the fit makes it, is set against the whole opening of the same run: the part of the
-// opening that is meshoptimizer's own.
+// opening that is meshoptimizer's own. The stages between the weld and the fit (sides, turning,
+// drawn edges, counts, near weld, tiny parts) are set against that first call in the same run.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -265,6 +266,42 @@ void simplifierInOpening(benchmark::State& state) {
     countTimes(state, {"simplify_ms", simplifying}, {"open_ms", opening}, "simplify_over_open");
 }
 
+// The stages that wireMesh runs on a mesh over the limits between the weld and the fit, then
+// the simplifier's first call on what they leave.
+void stagesAgainstSimplifier(benchmark::State& state) {
+    if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
+    double staging = 0, simplifying = 0;
+    EdgeRule rule;
+    rule.foldDegrees = 0.573;  // the importer's own: normals closer than this are one plane
+    for (auto _ : state) {
+        Mesh mesh;
+        std::string error;
+        if (!readMesh(millionTriangles(), mesh, error, CornerPoints::shared)) return state.SkipWithError(error.c_str());
+        turnToViewerFrame(mesh, UpAxis::z);
+        Welded welded = weldMesh(mesh);
+        mesh = Mesh{};
+        double start = processorSeconds();
+        SideList sides = sortedSides(welded.triangles, welded.points.size());
+        const Turning turning = orientTriangles(welded.triangles, sides);
+        const WireCounts counts = countWireModel(welded.points, drawnEdges(welded, sides, rule));
+        weldNearPoints(welded, sides, turning);
+        sides = {};
+        dropTinyParts(welded);
+        double staged = processorSeconds();
+        if (fitsViewerLimits(counts)) return state.SkipWithError("the mesh fits as it is");
+        std::vector<uint32_t> out = welded.triangles;
+        float simplifiedError = 0;
+        out.resize(meshopt_simplify(out.data(), out.data(), out.size(), welded.positions.data(), welded.points.size(),
+                                    3 * sizeof(float), firstStepTriangles * 3, 1.0f, 0, &simplifiedError));
+        double simplified = processorSeconds();
+        benchmark::DoNotOptimize(out.data());
+        staging += staged - start;
+        simplifying += simplified - staged;
+        state.SetIterationTime(staged - start);
+    }
+    countTimes(state, {"stages_ms", staging}, {"simplify_ms", simplifying}, "stages_over_simplify");
+}
+
 }  // namespace
 
 BENCHMARK(fitOverTheLimits)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
@@ -276,3 +313,4 @@ BENCHMARK_CAPTURE(ownAgainstAssimp, binaryStl, OwnStep::binaryStlReading)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ownAgainstAssimp, objChecks, OwnStep::objChecks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(simplifierInOpening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(stagesAgainstSimplifier)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

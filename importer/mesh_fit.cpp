@@ -80,8 +80,11 @@ void joinStraightChains(const std::vector<MeshPoint>& points, std::vector<MeshEd
     const auto sorted = std::is_sorted_until(edges.begin(), edges.end(), before);
     std::sort(sorted, edges.end(), before);
     std::inplace_merge(edges.begin(), sorted, edges.end(), before);
-    edges.erase(std::unique(edges.begin(), edges.end(), same), edges.end());
-    edges.erase(std::remove_if(edges.begin(), edges.end(), [](const MeshEdge& e) { return e.a == e.b; }), edges.end());
+    // sorted, each edge's copies stand together: one pass keeps the first of each but those of no length
+    size_t kept = 0;
+    for (const MeshEdge& e : edges)
+        if (e.a != e.b && (kept == 0 || !same(e, edges[kept - 1]))) edges[kept++] = e;
+    edges.resize(kept);
     // each point's edges, one list after another
     // first[p] counts up to the end of p's edges, and down to their start as they are filled in
     // from the last edge, so that each point's edges stay in their order

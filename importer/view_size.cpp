@@ -79,24 +79,41 @@ int32_t largestNode(const WireModel& model) {
 
 namespace {
 
-// The turn's extent, frame by frame; with a drawing to fit, it stops at the first frame after
-// which the extent no longer fits it: the extent only grows, so the whole turn would not fit either.
-TurnExtent turnExtent(const WireModel& wire, const ViewScreen& screen, const Drawing* fitting) {
+// The starting turn's frames, the same for every model: each one's view and rotation.
+struct TurnFrames {
+    ViewState views[framesOfTurn];
+    FrameRotation rotations[framesOfTurn];
+};
+
+std::unique_ptr<TurnFrames> turnFrames(const ViewScreen& screen) {
+    auto frames = std::make_unique<TurnFrames>();
+    auto trig = std::make_unique<TrigTables>();
+    buildTrigTables(*trig);
+    ViewState view;
+    resetView(view, Screen{0, static_cast<int16_t>(screen.maxX), static_cast<int16_t>(screen.maxY)});
+    for (int frame = 0; frame < framesOfTurn; ++frame) {
+        frames->rotations[frame] = advanceView(view, *trig);
+        frames->views[frame] = view;
+    }
+    return frames;
+}
+
+// The turn's extent over every frame, in any order, as it only takes the least and the most
+// of each frame's. With a drawing to fit, it stops at the first frame after which the extent
+// no longer fits it, as the whole turn would not fit either; the frames run from `first` on,
+// which is then the frame it stopped at (for the next model, which is likely to stop there too).
+TurnExtent turnExtent(const WireModel& wire, const TurnFrames& frames, const Drawing* fitting, int& first) {
     TurnExtent extent;
     Model model = loadedModel(wire);
     if (model.memberCount == 0) return extent;
     auto vertices = std::make_unique<VertexTables>();
-    auto trig = std::make_unique<TrigTables>();
     if (!allocateVertexStorage(model, *vertices)) return extent;
     buildVertexTables(model, *vertices);
-    buildTrigTables(*trig);
-    ViewState view;
-    resetView(view, Screen{0, static_cast<int16_t>(screen.maxX), static_cast<int16_t>(screen.maxY)});
     extent.left = extent.top = 1 << 30;
     extent.right = extent.bottom = -(1 << 30);
-    for (int frame = 0; frame < framesOfTurn; ++frame) {
-        FrameRotation rotation = advanceView(view, *trig);
-        projectVertices(view, rotation, *vertices);
+    for (int step = 0; step < framesOfTurn; ++step) {
+        const int frame = (first + step) % framesOfTurn;
+        projectVertices(frames.views[frame], frames.rotations[frame], *vertices);
         int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
         for (int16_t n = 0; n < vertices->activeCount; ++n) {
             const ProjectedPoint& p = vertices->projected[vertices->activeVertices[n]];
@@ -108,14 +125,20 @@ TurnExtent turnExtent(const WireModel& wire, const ViewScreen& screen, const Dra
         extent.top = std::min(extent.top, top), extent.bottom = std::max(extent.bottom, bottom);
         extent.widest = std::max(extent.widest, right - left);
         extent.tallest = std::max(extent.tallest, bottom - top);
-        if (fitting && !fitsDrawing(extent, *fitting)) break;
+        if (fitting && !fitsDrawing(extent, *fitting)) {
+            first = frame;
+            break;
+        }
     }
     return extent;
 }
 
 }  // namespace
 
-TurnExtent startingTurnExtent(const WireModel& wire, const ViewScreen& screen) { return turnExtent(wire, screen, nullptr); }
+TurnExtent startingTurnExtent(const WireModel& wire, const ViewScreen& screen) {
+    int first = 0;
+    return turnExtent(wire, *turnFrames(screen), nullptr, first);
+}
 
 WireModel sizedForStartingTurn(const WireModel& model, const ViewScreen& screen) {
     int32_t largest = largestNode(model);
@@ -125,10 +148,12 @@ WireModel sizedForStartingTurn(const WireModel& model, const ViewScreen& screen)
     // between nothing and the largest factor the loader can read.
     double low = 0, high = static_cast<double>(largestCoordinate) / largest;
     WireModel best = scaled(model, 20.0 / largest);
+    const std::unique_ptr<TurnFrames> frames = turnFrames(screen);
+    int first = 0;
     for (int step = 0; step < searchSteps && high - low > 1e-4 * high; ++step) {
         double middle = (low + high) / 2;
         WireModel trial = scaled(model, middle);
-        if (fitsDrawing(turnExtent(trial, screen, &drawing), drawing)) {
+        if (fitsDrawing(turnExtent(trial, *frames, &drawing, first), drawing)) {
             low = middle;
             best = std::move(trial);
         } else {
