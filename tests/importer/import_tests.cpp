@@ -8,6 +8,7 @@
 
 #include "tests/test_support.h"
 #include "importer/mesh_import.h"
+#include "importer/mesh_parts.h"
 #include "tests/reference/reference_wire_model.h"
 
 namespace {
@@ -114,6 +115,32 @@ TEST(WireModel, BuilderMatchesThePlainMapAndSetOne) {
             EXPECT_EQ(counts.members, plain.members.size()) << c.name;
         }
     }
+}
+
+// Points far apart on a lattice stay apart, however their cells fall in the weld's table, while
+// thousands a hair apart in one spot become one point; a triangle of those goes, one of the
+// lattice stays, renumbered.
+TEST(NearWeld, PointsAHairApartBecomeOneAndPointsApartStay) {
+    Welded welded;
+    const int side = 40, cluster = 3000;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            for (int k = 0; k < side; ++k) welded.points.push_back({i / 39.0, j / 39.0, k / 39.0});
+    const uint32_t firstOfCluster = uint32_t(welded.points.size());
+    for (int c = 0; c < cluster; ++c) {
+        double hair = c * 1e-9;  // the whole cluster spans well under half of a cell of 1.7e-5
+        welded.points.push_back({10.5 / 39 + hair, 20.5 / 39 - hair, 30.5 / 39 + hair});
+    }
+    for (const MeshPoint& p : welded.points)
+        welded.positions.insert(welded.positions.end(), {float(p.x), float(p.y), float(p.z)});
+    welded.triangles = {firstOfCluster, firstOfCluster + 1, firstOfCluster + 2, 0, 1, side};
+    const SideList sides = sortedSides(welded.triangles, welded.points.size());
+    const Turning turning = orientTriangles(welded.triangles, sides);
+    EXPECT_EQ(weldNearPoints(welded, sides, turning), size_t(cluster - 1));
+    EXPECT_EQ(welded.points.size(), size_t(side * side * side + 1));
+    EXPECT_EQ(welded.positions.size(), 3 * welded.points.size());
+    EXPECT_EQ(welded.triangles, (std::vector<uint32_t>{0, 1, uint32_t(side)}));
+    EXPECT_EQ(welded.points.back().x, 10.5 / 39);
 }
 
 TEST(WireModel, FileHasCountsTwoTextLinesAndRealFields) {
