@@ -44,8 +44,8 @@ void join(Sets& sets, uint32_t a, uint32_t b) {
 Turning orientTriangles(std::vector<uint32_t>& triangles, const SideList& sides) {
     const size_t count = triangles.size() / 3;
     // each triangle's neighbours through sides of exactly two triangles, in the order of those
-    // sides, as neighbour << 1 | whether the two run the side alike
-    // read only below each triangle's count of neighbours: left unfilled
+    // sides, as neighbour << 1 | whether the two run the side alike (left unfilled: only a
+    // triangle's first `neighbours` entries are read)
     std::unique_ptr<uint32_t[]> next(new uint32_t[3 * count]);
     std::vector<uint8_t> neighbours(count, 0);
     for (uint32_t low = 0; low + 1 < sides.first.size(); ++low) {

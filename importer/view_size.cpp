@@ -75,10 +75,6 @@ int32_t largestNode(const WireModel& model) {
     return largest;
 }
 
-}  // namespace
-
-namespace {
-
 // The starting turn's frames, the same for every model: each one's view and rotation.
 struct TurnFrames {
     ViewState views[framesOfTurn];
