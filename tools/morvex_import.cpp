@@ -1,7 +1,6 @@
 // morvex-import: turns a 3-D mesh file (OBJ, STL, PLY, OFF, and whatever else the importer
 // reads) into an object.xxx wireframe model for the viewer.
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "importer/import_heap.h"
 #include "importer/mesh_import.h"
 #include "pc/core/file_policy.h"
 
@@ -173,10 +173,7 @@ int runImport(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a write error, never the end of the program
-    // The import's stages each take arrays of megabytes and give them back: kept in the heap
-    // rather than unmapped, they serve the next stage without every page being faulted in anew.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    holdFreedMemory();  // the program ends after its one import
     try {
         return runImport(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "importer/import_heap.h"
 #include "importer/mesh_import.h"
 #include "pc/core/file_policy.h"
 
@@ -71,7 +72,9 @@ bool meshModelText(const std::string& path, std::string& text, std::string& fitL
     options.fit = true;
     if (reading.up != MeshUp::byFormat) options.up = reading.up == MeshUp::y ? UpAxis::y : UpAxis::z;
     options.screen = {reading.screenMaxX, reading.screenMaxY};
+    holdFreedMemory();
     ImportResult result = importMesh(path, options);
+    releaseFreedMemory();
     if (!result.ok) {
         error = result.error;
         return false;
