@@ -1,6 +1,7 @@
 #include "importer/mesh_import.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "importer/mesh_fit.h"
 #include "importer/mesh_parts.h"
@@ -24,10 +25,11 @@ EdgeRule edgeRule(const ImportOptions& options) {
 
 }  // namespace
 
+namespace {
+
 // A mesh over the limits is only counted here: its model at full size is never made.
-ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
+ImportResult wireWelded(Welded welded, const std::string& name, const ImportOptions& options) {
     ImportResult result;
-    Welded welded = weldMesh(mesh);
     SideList sides = sortedSides(welded.triangles, welded.points.size());
     const Turning turning = orientTriangles(welded.triangles, sides);
     EdgeRule rule = edgeRule(options);
@@ -65,12 +67,22 @@ ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOpt
     return result;
 }
 
+}  // namespace
+
+ImportResult wireMesh(const Mesh& mesh, const std::string& name, const ImportOptions& options) {
+    return wireWelded(weldMesh(mesh), name, options);
+}
+
 ImportResult importMesh(const std::string& path, const ImportOptions& options, const MeshBoxLimits& reader) {
-    Mesh mesh;
-    ImportResult result;
-    if (!readMeshInBox(path, reader, mesh, result.error, CornerPoints::shared)) return result;
-    turnToViewerFrame(mesh, options.up ? *options.up : upAxisOfFormat(path));
-    return wireMesh(mesh, shownPath(baseName(path)), options);
+    Welded welded;
+    {
+        Mesh mesh;
+        ImportResult refusal;
+        if (!readMeshInBox(path, reader, mesh, refusal.error, CornerPoints::shared)) return refusal;
+        turnToViewerFrame(mesh, options.up ? *options.up : upAxisOfFormat(path));
+        welded = weldMesh(mesh);
+    }  // the mesh as read goes before the stages that follow take their memory
+    return wireWelded(std::move(welded), shownPath(baseName(path)), options);
 }
 
 std::string fitReportText(const FitReport& fit) {
