@@ -224,21 +224,47 @@ void ownAgainstAssimp(benchmark::State& state, OwnStep step) {
     countTimes(state, {"own_ms", own}, {"assimp_ms", assimp}, "own_over_assimp");
 }
 
-// The welded mesh as the fit takes it: read a point a place, turned, welded, its near points
-// welded and tiny parts left out.
-Welded weldedForTheFit(const std::string& path) {
+// The 10^6-triangle mesh read a point a place, turned and welded, as importMesh has it before
+// the stages that follow.
+bool readWelded(benchmark::State& state, Welded& welded) {
     Mesh mesh;
     std::string error;
-    if (!readMesh(path, mesh, error, CornerPoints::shared)) return {};
+    if (!readMesh(millionTriangles(), mesh, error, CornerPoints::shared)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
     turnToViewerFrame(mesh, UpAxis::z);
-    Welded welded = weldMesh(mesh);
-    mesh = Mesh{};
+    welded = weldMesh(mesh);
+    return true;
+}
+
+// The stages that wireMesh runs on a mesh over the limits between the weld and the fit: the
+// counts, the near weld and the tiny parts. False, the run skipped, for a mesh that fits.
+bool runStagesBeforeTheFit(benchmark::State& state, Welded& welded) {
+    ImportOptions options;
+    options.fit = true;
     SideList sides = sortedSides(welded.triangles, welded.points.size());
     const Turning turning = orientTriangles(welded.triangles, sides);
+    const WireCounts counts = countWireModel(welded.points, drawnEdges(welded, sides, edgeRuleOf(options)));
+    if (fitsViewerLimits(counts)) {
+        state.SkipWithError("the mesh fits as it is");
+        return false;
+    }
     weldNearPoints(welded, sides, turning);
     sides = {};
     dropTinyParts(welded);
-    return welded;
+    return true;
+}
+
+// The processor time of the simplifier's first call on the whole mesh, as the fit makes it.
+double firstSimplificationSeconds(const Welded& welded) {
+    std::vector<uint32_t> out = welded.triangles;
+    float error = 0;
+    double start = processorSeconds();
+    out.resize(meshopt_simplify(out.data(), out.data(), out.size(), welded.positions.data(), welded.points.size(),
+                                3 * sizeof(float), firstStepTriangles * 3, 1.0f, 0, &error));
+    benchmark::DoNotOptimize(out.data());
+    return processorSeconds() - start;
 }
 
 void simplifierInOpening(benchmark::State& state) {
@@ -249,55 +275,29 @@ void simplifierInOpening(benchmark::State& state) {
     for (auto _ : state) {
         double start = processorSeconds();
         if (!importMesh(millionTriangles(), options).ok) return state.SkipWithError("no fit");
-        double opened = processorSeconds();
-        Welded welded = weldedForTheFit(millionTriangles());
-        if (welded.triangles.size() / 3 <= firstStepTriangles) return state.SkipWithError("no first step");
-        std::vector<uint32_t> out = welded.triangles;
-        float error = 0;
-        double before = processorSeconds();
-        out.resize(meshopt_simplify(out.data(), out.data(), out.size(), welded.positions.data(), welded.points.size(),
-                                    3 * sizeof(float), firstStepTriangles * 3, 1.0f, 0, &error));
-        double simplified = processorSeconds();
-        benchmark::DoNotOptimize(out.data());
-        opening += opened - start;
-        simplifying += simplified - before;
-        state.SetIterationTime(simplified - before);
+        opening += processorSeconds() - start;
+        Welded welded;
+        if (!readWelded(state, welded) || !runStagesBeforeTheFit(state, welded)) return;
+        const double simplified = firstSimplificationSeconds(welded);
+        simplifying += simplified;
+        state.SetIterationTime(simplified);
     }
     countTimes(state, {"simplify_ms", simplifying}, {"open_ms", opening}, "simplify_over_open");
 }
 
-// The stages that wireMesh runs on a mesh over the limits between the weld and the fit, then
-// the simplifier's first call on what they leave.
+// The stages between the weld and the fit, then the simplifier's first call on what they leave.
 void stagesAgainstSimplifier(benchmark::State& state) {
     if (millionTriangles().empty()) return state.SkipWithError("the mesh could not be written");
     double staging = 0, simplifying = 0;
-    EdgeRule rule;
-    rule.foldDegrees = 0.573;  // the importer's own: normals closer than this are one plane
     for (auto _ : state) {
-        Mesh mesh;
-        std::string error;
-        if (!readMesh(millionTriangles(), mesh, error, CornerPoints::shared)) return state.SkipWithError(error.c_str());
-        turnToViewerFrame(mesh, UpAxis::z);
-        Welded welded = weldMesh(mesh);
-        mesh = Mesh{};
+        Welded welded;
+        if (!readWelded(state, welded)) return;
         double start = processorSeconds();
-        SideList sides = sortedSides(welded.triangles, welded.points.size());
-        const Turning turning = orientTriangles(welded.triangles, sides);
-        const WireCounts counts = countWireModel(welded.points, drawnEdges(welded, sides, rule));
-        weldNearPoints(welded, sides, turning);
-        sides = {};
-        dropTinyParts(welded);
-        double staged = processorSeconds();
-        if (fitsViewerLimits(counts)) return state.SkipWithError("the mesh fits as it is");
-        std::vector<uint32_t> out = welded.triangles;
-        float simplifiedError = 0;
-        out.resize(meshopt_simplify(out.data(), out.data(), out.size(), welded.positions.data(), welded.points.size(),
-                                    3 * sizeof(float), firstStepTriangles * 3, 1.0f, 0, &simplifiedError));
-        double simplified = processorSeconds();
-        benchmark::DoNotOptimize(out.data());
-        staging += staged - start;
-        simplifying += simplified - staged;
-        state.SetIterationTime(staged - start);
+        if (!runStagesBeforeTheFit(state, welded)) return;
+        const double staged = processorSeconds() - start;
+        staging += staged;
+        simplifying += firstSimplificationSeconds(welded);
+        state.SetIterationTime(staged);
     }
     countTimes(state, {"stages_ms", staging}, {"simplify_ms", simplifying}, "stages_over_simplify");
 }

@@ -315,6 +315,14 @@ WireModel localModel(const Welded& welded, const std::vector<uint32_t>& triangle
 
 }  // namespace
 
+EdgeRule edgeRuleOf(const ImportOptions& options) {
+    constexpr double flatDegrees = 0.573;  // normals closer than this: one plane
+    EdgeRule rule;
+    rule.foldDegrees = options.featureDegrees > 0 ? options.featureDegrees : options.keepFlatEdges ? -1 : flatDegrees;
+    rule.triangulate = options.triangulate;
+    return rule;
+}
+
 std::vector<MeshEdge> drawnEdges(const Welded& welded, const SideList& sides, const EdgeRule& rule) {
     return sidesOf(welded.points, welded.triangles, sides, welded.lines, welded.diagonals, rule, LeftOut::dropped).drawn;
 }

@@ -16,6 +16,10 @@ struct EdgeRule {
     bool triangulate = false;  // add back left-out sides between drawn nodes while the limits allow
 };
 
+// The rule of the import's options: the flat sides only with --keep-flat, the creases only with
+// --edges features.
+EdgeRule edgeRuleOf(const ImportOptions& options);
+
 // The mesh with coincident points made one, as the simplifier and the side test take it.
 struct Welded {
     std::vector<float> positions;  // x, y, z a point

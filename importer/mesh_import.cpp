@@ -14,25 +14,12 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Which sides are drawn: the flat ones only with --keep-flat, the creases only with --edges features.
-EdgeRule edgeRule(const ImportOptions& options) {
-    constexpr double flatDegrees = 0.573;  // normals closer than this: one plane
-    EdgeRule rule;
-    rule.foldDegrees = options.featureDegrees > 0 ? options.featureDegrees : options.keepFlatEdges ? -1 : flatDegrees;
-    rule.triangulate = options.triangulate;
-    return rule;
-}
-
-}  // namespace
-
-namespace {
-
 // A mesh over the limits is only counted here: its model at full size is never made.
 ImportResult wireWelded(Welded welded, const std::string& name, const ImportOptions& options) {
     ImportResult result;
     SideList sides = sortedSides(welded.triangles, welded.points.size());
     const Turning turning = orientTriangles(welded.triangles, sides);
-    EdgeRule rule = edgeRule(options);
+    EdgeRule rule = edgeRuleOf(options);
     std::vector<MeshEdge> edges = drawnEdges(welded, sides, rule);
     const WireCounts counts = countWireModel(welded.points, edges);
     if (counts.members == 0) {
